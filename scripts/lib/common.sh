@@ -1,0 +1,105 @@
+# Shared by the project's scripts: packages, the Wine environment, the test
+# prefix and the display. Source it; it sets no shell options of its own.
+
+TOLVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+TOLVANE_PACKAGES=(
+  cmake ninja-build g++ clang googletest
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine64 fonts-wine fonts-ipafont-gothic
+  xvfb xdotool x11-apps x11-utils imagemagick
+)
+
+say() { printf '%s\n' "$*" >&2; }
+
+# Installs only what is missing, so a machine that has everything pays nothing.
+ensure_packages() {
+  local missing=() package
+  for package in "${TOLVANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    say "these packages are missing; run this as root to install them"
+    return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null &&
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Every Wine call of the project runs with this environment. Japanese
+# locale without needing a generated glibc locale: LC_ALL is passed through
+# env only, so the shell itself never tries to switch to it.
+wine_env() {
+  export WINEPREFIX=${WINEPREFIX:-$TOLVANE_ROOT/build/win64/wineprefix}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml=;srclient=n"
+}
+
+wine_run() { env LC_ALL=ja_JP.UTF-8 "$WINE" "$@"; }
+
+# A display for Wine: the caller's, else an Xvfb of our own on a free number.
+# Sets STARTED_XVFB to its pid when it started one.
+STARTED_XVFB=
+ensure_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local number=90
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+    number=$((number + 1))
+  done
+  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  STARTED_XVFB=$!
+  export DISPLAY=":$number"
+  local tries=0
+  until xdpyinfo >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ]; then say "Xvfb did not start"; return 1; fi
+    sleep 0.1
+  done
+}
+
+stop_display() {
+  if [ -n "$STARTED_XVFB" ]; then
+    kill "$STARTED_XVFB" 2>/dev/null
+    wait "$STARTED_XVFB" 2>/dev/null
+    STARTED_XVFB=
+  fi
+}
+
+# One wineserver for a whole run: each Wine start then costs a fraction of
+# a second instead of seconds. No inherited pipes, or whoever reads our
+# output waits for it forever.
+start_wineserver() {
+  "$WINESERVER" -w
+  setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  wine_run cmd /c exit 0 </dev/null >/dev/null 2>&1
+}
+
+stop_wineserver() { "$WINESERVER" -k >/dev/null 2>&1 || true; }
+
+# The test prefix, made once per build folder under a Japanese locale, with
+# Japanese system fonts, a virtual desktop and no crash dialog.
+ensure_prefix() {
+  wine_env
+  local stamp=$WINEPREFIX/.tolvane-prefix-v1
+  [ -f "$stamp" ] && return 0
+  say "making the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wine_run wineboot -i </dev/null >/dev/null 2>&1
+  "$WINESERVER" -w
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  local reg=$WINEPREFIX/tolvane-prefix.reg
+  "$TOLVANE_ROOT/scripts/lib/prefix-registry" >"$reg"
+  wine_run regedit /S "$reg" </dev/null >/dev/null 2>&1
+  "$WINESERVER" -w
+  touch "$stamp"
+}
+
+# Sets a prefix-wide registry value (used to switch the Windows version and
+# the DPI between test runs).
+wine_reg_add() { wine_run reg add "$@" /f </dev/null >/dev/null 2>&1; }

@@ -1,0 +1,93 @@
+#include "AnsiCodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace settings {
+namespace {
+
+constexpr const char* kAnsiName = "CP932";
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error("iconv cannot convert between the ANSI code page and UTF-16");
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of input; on an unconvertible byte calls onBad, which may
+  // append a substitute and returns how many input bytes to skip (0 = give up).
+  template <typename OnBad>
+  bool convert(std::string_view input, std::string& output, OnBad onBad) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    auto* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+      char* out = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+      output.append(buffer, static_cast<std::size_t>(out - buffer));
+      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        const std::size_t skip = onBad(output);
+        if (skip == 0) return false;
+        const std::size_t step = skip < inLeft ? skip : inLeft;
+        in += step;
+        inLeft -= step;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+std::u16string fromUtf16Le(const std::string& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return text;
+}
+
+std::string toUtf16Le(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::u16string ansiToUtf16(std::string_view bytes) {
+  Converter converter("UTF-16LE", kAnsiName);
+  std::string utf16;
+  converter.convert(bytes, utf16, [](std::string& out) {
+    out.append("\xFD\xFF", 2);  // U+FFFD
+    return std::size_t{1};
+  });
+  return fromUtf16Le(utf16);
+}
+
+std::optional<std::string> utf16ToAnsiExact(std::u16string_view text) {
+  Converter converter(kAnsiName, "UTF-16LE");
+  std::string ansi;
+  if (!converter.convert(toUtf16Le(text), ansi, [](std::string&) { return std::size_t{0}; })) {
+    return std::nullopt;
+  }
+  if (ansiToUtf16(ansi) != text) return std::nullopt;
+  return ansi;
+}
+
+}  // namespace settings

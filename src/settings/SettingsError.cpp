@@ -1,0 +1,30 @@
+#include "SettingsError.h"
+
+#include "Utf.h"
+
+namespace settings {
+namespace {
+
+std::u16string describe(const std::u16string& what, const std::u16string& path,
+                        const std::u16string& cause) {
+  return u"ファイル \"" + path + u"\" " + what + u" " + cause;
+}
+
+}  // namespace
+
+SettingsError::SettingsError(std::u16string message)
+    : std::runtime_error(utf16ToUtf8(message)), message_(std::move(message)) {}
+
+std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause) {
+  return describe(u"を開けません。", path, cause);
+}
+
+std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause) {
+  return describe(u"を作成できません。", path, cause);
+}
+
+std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause) {
+  return describe(u"に書き込めません。", path, cause);
+}
+
+}  // namespace settings

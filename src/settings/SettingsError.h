@@ -1,0 +1,24 @@
+#pragma once
+// The one error the settings file raises: the file could not be read or
+// written. Its message names the full path and gives the system's own text
+// for the cause, ready to be shown to the user.
+#include <stdexcept>
+#include <string>
+
+namespace settings {
+
+class SettingsError : public std::runtime_error {
+ public:
+  explicit SettingsError(std::u16string message);
+  const std::u16string& message() const noexcept { return message_; }
+
+ private:
+  std::u16string message_;
+};
+
+// Messages of the file layers, worded alike on every platform.
+std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause);
+std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause);
+std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause);
+
+}  // namespace settings

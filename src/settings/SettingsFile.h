@@ -1,0 +1,40 @@
+#pragma once
+// A settings file held whole in memory: opened from its path, read and
+// changed there, and written back only when asked. Releasing the object
+// (its destructor) never writes.
+#include "FileSystem.h"
+#include "IniDocument.h"
+#include "TextEncoding.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+class SettingsFile {
+ public:
+  // A missing file is an empty one. Throws SettingsError when a file stands
+  // at the path but cannot be read.
+  explicit SettingsFile(std::u16string path, FileSystem& files = platformFileSystem());
+
+  std::int32_t readInteger(std::u16string_view section, std::u16string_view key,
+                           std::int32_t fallback) const;
+  std::u16string readString(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view fallback) const;
+  void writeInteger(std::u16string_view section, std::u16string_view key, std::int32_t value);
+  void writeString(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value);
+
+  // Replaces the file on disk with the whole text, in the encoding it was
+  // read in. Throws SettingsError; the old file is then untouched.
+  void updateFile();
+
+ private:
+  FileSystem& files_;
+  std::u16string path_;
+  TextEncoding encoding_ = TextEncoding::Ansi;
+  IniDocument document_;
+};
+
+}  // namespace settings

@@ -1,0 +1,28 @@
+#pragma once
+// How a settings file's bytes become text and back. A file is written back in
+// the form it was read in, so a user's editor finds it as it left it.
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+enum class TextEncoding {
+  Ansi,        // no mark, the system's ANSI code page
+  Utf8,        // no mark, but valid UTF-8 with non-ASCII bytes (as Notepad saves)
+  Utf8Bom,
+  Utf16LeBom,
+  Utf16BeBom,
+};
+
+struct DecodedText {
+  std::u16string text;  // ends before the first NUL
+  TextEncoding encoding;
+};
+
+DecodedText decodeText(std::string_view bytes);
+
+// Ansi falls back to UTF-8 with its mark when the code page cannot hold every
+// character, so no text is silently replaced.
+std::string encodeText(std::u16string_view text, TextEncoding encoding);
+
+}  // namespace settings

@@ -1,0 +1,19 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversions for the settings file. UTF-16 text is kept as
+// raw code units, so a lone surrogate read from a UTF-16 file survives a save.
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+// Strict UTF-8 (no overlong forms, no encoded surrogates, nothing past
+// U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Malformed sequences become U+FFFD, one per offending byte.
+std::u16string utf8ToUtf16(std::string_view bytes);
+
+// A lone surrogate has no UTF-8 form and becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+
+}  // namespace settings

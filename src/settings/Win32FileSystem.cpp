@@ -1,0 +1,108 @@
+// The file layer on Windows.
+#include "FileSystem.h"
+#include "SettingsError.h"
+
+#include "../support/Handles.h"
+
+#include <windows.h>
+
+namespace settings {
+namespace {
+
+const wchar_t* wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// The system's own words for an error code, without the trailing line break.
+std::u16string causeOf(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (length > 0 && buffer != nullptr) {
+    text.assign(reinterpret_cast<const char16_t*>(buffer), length);
+  }
+  LocalFree(buffer);
+  while (!text.empty() && text.back() <= u' ') text.pop_back();
+  if (text.empty()) {
+    const std::string code = std::to_string(error);
+    text = u"エラー " + std::u16string(code.begin(), code.end());
+  }
+  return text;
+}
+
+class Win32WritableFile final : public WritableFile {
+ public:
+  Win32WritableFile(support::UniqueFile file, std::u16string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+      DWORD written = 0;
+      if (!WriteFile(file_.get(), bytes.data(), chunk, &written, nullptr)) fail();
+      bytes.remove_prefix(written);
+    }
+  }
+
+  void flushAndClose() override {
+    if (!FlushFileBuffers(file_.get())) fail();
+    if (!CloseHandle(file_.release())) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw SettingsError(cannotWriteMessage(path_, causeOf(GetLastError()))); }
+
+  support::UniqueFile file_;
+  std::u16string path_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::optional<std::string> readIfExists(const std::u16string& path) override {
+    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      throw SettingsError(cannotOpenMessage(path, causeOf(error)));
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        throw SettingsError(cannotOpenMessage(path, causeOf(GetLastError())));
+      }
+      if (got == 0) break;
+      bytes.append(buffer, got);
+    }
+    return bytes;
+  }
+
+  std::unique_ptr<WritableFile> create(const std::u16string& path) override {
+    support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw SettingsError(cannotCreateMessage(path, causeOf(GetLastError())));
+    return std::make_unique<Win32WritableFile>(std::move(file), path);
+  }
+
+  void replace(const std::u16string& source, const std::u16string& target) override {
+    if (!MoveFileExW(wide(source), wide(target),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw SettingsError(cannotWriteMessage(target, causeOf(GetLastError())));
+    }
+  }
+
+  void removeQuietly(const std::u16string& path) noexcept override { DeleteFileW(wide(path)); }
+};
+
+}  // namespace
+
+FileSystem& platformFileSystem() {
+  static Win32FileSystem files;
+  return files;
+}
+
+}  // namespace settings
