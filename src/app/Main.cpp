@@ -1,0 +1,59 @@
+// The program's entry: data folder, single instance, COM, the window.
+#include "../restore/RestoreService.h"
+#include "../support/ComSecurity.h"
+#include "../support/Handles.h"
+#include "../support/Kelmor.h"
+#include "../support/SystemLibrary.h"
+#include "../ui/Application.h"
+#include "../ui/MainForm.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace {
+
+constexpr wchar_t kDataFolderName[] = L"Tol";
+// No namespace prefix: one instance per Windows session.
+constexpr wchar_t kInstanceMutexName[] = L"Tolvane/Kelmor Project";
+
+// Another instance holds the mutex: it exists, whether or not we may open it.
+bool AnotherInstanceRuns() {
+  support::UniqueMutex existing(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kInstanceMutexName));
+  return existing || GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+int Run(HINSTANCE instance) {
+  if (!Kelmor::PrepareDataFolder(kDataFolderName, false)) return 0;
+  if (AnotherInstanceRuns()) return 0;
+  // Two starts at the same moment can both pass the test above; the one
+  // that did not create the mutex leaves.
+  support::UniqueMutex instanceMutex(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
+  if (!instanceMutex || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  const bool com = support::InitializeComWithRestoreSecurity();
+  restore::LoadRestoreService();
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
+  InitCommonControlsEx(&controls);
+
+  if (auto mainForm = ui::TMainForm::Create(instance)) {
+    mainForm->Show();
+    ui::RunMessageLoop(mainForm->Handle());
+  }
+  if (com) CoUninitialize();
+  // The mutex is released with the process, after the window is gone.
+  return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  support::HardenDllSearch();
+  try {
+    Run(instance);
+  } catch (...) {
+    // Nothing escapes to the system; every orderly end is status 0.
+  }
+  return 0;
+}

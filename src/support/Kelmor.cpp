@@ -1,0 +1,79 @@
+#include "Kelmor.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace Kelmor {
+
+std::wstring UserDataFolder;
+std::wstring CommonDataFolder;
+
+namespace {
+
+constexpr int kShellFolders[] = {
+    CSIDL_PERSONAL, CSIDL_APPDATA,    CSIDL_LOCAL_APPDATA,
+    CSIDL_COMMON_APPDATA, CSIDL_MYPICTURES, CSIDL_COMMON_DOCUMENTS,
+};
+static_assert(CSIDL_PERSONAL == 0x05 && CSIDL_APPDATA == 0x1A && CSIDL_LOCAL_APPDATA == 0x1C &&
+              CSIDL_COMMON_APPDATA == 0x23 && CSIDL_MYPICTURES == 0x27 &&
+              CSIDL_COMMON_DOCUMENTS == 0x2E);
+
+constexpr wchar_t kVendorFolder[] = L"\\Kelmor Project";
+
+void CreateOneLevel(const std::wstring& path) {
+  if (!DirectoryExists(path)) CreateDirectoryW(path.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::optional<std::wstring> GetSpecialFolder(FolderKind kind) {
+  wchar_t buffer[MAX_PATH] = {};
+  const HRESULT result = SHGetFolderPathW(nullptr, kShellFolders[static_cast<std::size_t>(kind)],
+                                          nullptr, SHGFP_TYPE_CURRENT, buffer);
+  buffer[MAX_PATH - 1] = L'\0';
+  if (result != S_OK || buffer[0] == L'\0') return std::nullopt;
+  return std::wstring(buffer);
+}
+
+bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
+  const auto base = GetSpecialFolder(allUsers ? FolderKind::CommonAppData : FolderKind::AppData);
+  if (!base) return false;
+  std::wstring path = *base + kVendorFolder;
+  CreateOneLevel(path);
+  path += L'\\';
+  path += name;
+  CreateOneLevel(path);
+  path += L'\\';
+  (allUsers ? CommonDataFolder : UserDataFolder) = path;
+  return DirectoryExists(path);
+}
+
+bool IsWindows7() {
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  // The manifest declares every system up to 10, so the true version comes back.
+  if (!GetVersionExW(&version)) return false;
+#pragma GCC diagnostic pop
+  return version.dwMajorVersion == 6 && version.dwMinorVersion == 1;
+}
+
+bool DirectoryExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace Kelmor

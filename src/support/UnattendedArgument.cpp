@@ -1,0 +1,9 @@
+#include "UnattendedArgument.h"
+
+namespace support {
+
+bool IsUnattendedArgumentList(const std::vector<std::u16string>& argumentsWithProgram) {
+  return argumentsWithProgram.size() >= 2 && argumentsWithProgram[1] == u"/A";
+}
+
+}  // namespace support

@@ -1,0 +1,11 @@
+#pragma once
+// The unattended switch: the first argument after the program's name, as the
+// system splits the command line, is exactly "/A" (same case, whole).
+#include <string>
+#include <vector>
+
+namespace support {
+
+bool IsUnattendedArgumentList(const std::vector<std::u16string>& argumentsWithProgram);
+
+}  // namespace support

@@ -1,0 +1,83 @@
+#include "Application.h"
+
+#include "../settings/SettingsError.h"
+#include "../settings/Utf.h"
+
+namespace ui {
+namespace {
+
+bool g_busyCursor = false;
+
+std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+void ShowMessageBox(HWND owner, const wchar_t* text, UINT icon) {
+  MessageBoxW(owner, text, kApplicationTitle, MB_OK | icon);
+}
+
+void ShowErrorBox(HWND owner, std::wstring message) {
+  if (!message.empty() && message.back() > L'.') message += L'.';
+  ShowMessageBox(owner, message.c_str(), MB_ICONERROR);
+}
+
+void ShowCurrentException(HWND owner) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const settings::SettingsError& error) {
+      ShowErrorBox(owner, toWide(error.message()));
+    } catch (const std::exception& error) {
+      ShowErrorBox(owner, toWide(settings::utf8ToUtf16(error.what())));
+    } catch (...) {
+      ShowErrorBox(owner, L"予期しないエラーが発生しました。");
+    }
+  } catch (...) {
+    // Not even the box could be shown (no memory); the window goes on.
+  }
+}
+
+void SetScreenCursorBusy(bool busy) {
+  g_busyCursor = busy;
+  if (busy) {
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  } else {
+    // Let our window under the pointer choose its own cursor again now,
+    // not at the next mouse move.
+    POINT point{};
+    GetCursorPos(&point);
+    HWND under = WindowFromPoint(point);
+    if (under != nullptr && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId()) {
+      const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+      SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    }
+  }
+}
+
+bool IsScreenCursorBusy() { return g_busyCursor; }
+
+int RunMessageLoop(HWND mainWindow) {
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsWindow(mainWindow) && IsDialogMessageW(mainWindow, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+int DpiOfWindow(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow != nullptr && window != nullptr) {
+    if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace ui

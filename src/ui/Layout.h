@@ -1,0 +1,31 @@
+#pragma once
+// Where every control of the main window stands, at any DPI. Design sizes
+// are at 96 DPI; each is scaled on its own, as the window's own toolkit
+// scales a form, while the panels' one-pixel bevel stays one pixel.
+namespace ui {
+
+struct Box {
+  int left;
+  int top;
+  int width;
+  int height;
+  bool operator==(const Box&) const = default;
+};
+
+struct MainLayout {
+  int clientWidth;
+  int clientHeight;
+  Box panel;  // both panels: docked to the top, one pixel taller than the client area
+  Box edit;   // in the panel's coordinates, as are the rest
+  Box comboBox;
+  Box buttonExecute;
+  Box buttonSave;
+  Box buttonClose;
+  Box animate;
+};
+
+int ScaleForDpi(int designValue, int dpi);
+
+MainLayout ComputeMainLayout(int dpi);
+
+}  // namespace ui

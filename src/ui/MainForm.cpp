@@ -1,0 +1,421 @@
+#include "MainForm.h"
+
+#include "Application.h"
+#include "ControlIds.h"
+#include "Fonts.h"
+#include "KindList.h"
+#include "Layout.h"
+#include "Panel.h"
+
+#include "../restore/RestoreService.h"
+#include "../settings/SettingsFile.h"
+#include "../support/CommandLine.h"
+#include "../support/Kelmor.h"
+#include "../support/PlatformGaps.h"
+#include "../support/WideText.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace ui {
+namespace {
+
+constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
+constexpr wchar_t kSettingsFileName[] = L"Tolvane.ini";
+constexpr char16_t kAutoSection[] = u"Auto";
+constexpr char16_t kTypeKey[] = u"Type";
+constexpr char16_t kDescriptionKey[] = u"Description";
+
+constexpr UINT kMsgRestoreFinished = WM_APP + 1;
+constexpr UINT kMsgFirstActivation = WM_APP + 2;
+
+constexpr int kDesignFontPixels = 11;   // "Tahoma", 8 points at 96 DPI
+constexpr int kControlFontPoints = 11;
+constexpr int kDropDownDesignHeight = 120;
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+
+struct RestoreJob {
+  HWND window;
+  restore::RestorePointKind kind;
+  std::wstring description;
+};
+
+DWORD WINAPI RunRestoreJob(void* parameter) noexcept {
+  const std::unique_ptr<RestoreJob> job(static_cast<RestoreJob*>(parameter));
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  bool accepted = false;
+  try {
+    accepted = restore::CreateRestorePoint(job->kind, job->description);
+  } catch (...) {
+    accepted = false;
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  PostMessageW(job->window, kMsgRestoreFinished, accepted ? 1 : 0, 0);
+  return 0;
+}
+
+void Place(HWND control, const Box& box) {
+  SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetFont(HWND control, const support::UniqueFont& font) {
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+}
+
+HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
+                 HWND parent, int id, HINSTANCE instance) {
+  return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                         nullptr);
+}
+
+std::wstring SettingsPath() { return Kelmor::UserDataFolder + kSettingsFileName; }
+
+RECT WindowRectForClient(int width, int height, int dpi) {
+  RECT rect{0, 0, width, height};
+  using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjustForDpi == nullptr ||
+      !adjustForDpi(&rect, kWindowStyle, FALSE, kWindowExStyle, static_cast<UINT>(dpi))) {
+    AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
+  }
+  return rect;
+}
+
+}  // namespace
+
+std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance) {
+  RegisterPanelClass(instance);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                    GetSystemMetrics(SM_CXICON),
+                                                    GetSystemMetrics(SM_CYICON), LR_SHARED));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kMainWindowClass;
+  RegisterClassExW(&windowClass);
+
+  auto form = std::make_unique<TMainForm>(CreationKey{}, instance);
+  CreateWindowExW(kWindowExStyle, kMainWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
+                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, form.get());
+  if (form->window_ == nullptr) return nullptr;
+  form->CreateControls();
+  form->FormCreate(form->window_);
+  return form;
+}
+
+TMainForm::TMainForm(CreationKey, HINSTANCE instance) : instance_(instance), ShellResources(instance) {}
+
+TMainForm::~TMainForm() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void TMainForm::CreateControls() {
+  // Fixed border, system menu and close button only: the menu offers
+  // nothing the window cannot do.
+  HMENU systemMenu = GetSystemMenu(window_, FALSE);
+  for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+    DeleteMenu(systemMenu, command, MF_BYCOMMAND);
+  }
+
+  // Creation order is Tab order: PanelMain before PanelSub, and inside
+  // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave.
+  PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
+  PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
+  ButtonExecute = CreateChild(WC_BUTTONW, L"実行", WS_TABSTOP | BS_PUSHBUTTON, 0, PanelMain,
+                              kIdButtonExecute, instance_);
+  Edit = CreateChild(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, PanelMain,
+                     kIdEdit, instance_);
+  SendMessageW(Edit, EM_LIMITTEXT, 0, 0);  // no limit of its own
+  ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                         PanelMain, kIdComboBox, instance_);
+  AttachKindListKeys(ComboBox);
+  ButtonClose = CreateChild(WC_BUTTONW, L"終了", WS_TABSTOP | BS_PUSHBUTTON, 0, PanelMain,
+                            kIdButtonClose, instance_);
+  ButtonSave = CreateChild(WC_BUTTONW, L"自動実行データとして保存", WS_TABSTOP | BS_PUSHBUTTON, 0,
+                           PanelMain, kIdButtonSave, instance_);
+  // No ACS_TIMER: the control plays on a thread of its own where it can.
+  Animate = CreateChild(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, 0, PanelSub,
+                        kIdAnimate, instance_);
+  Animate_OpenEx(Animate, ShellResources.ModuleHolding(kCopyFilesClip),
+                 MAKEINTRESOURCEW(kCopyFilesClip));
+  focusBeforeDeactivation_ = ButtonExecute;
+}
+
+void TMainForm::FormCreate(HWND) {
+  ShowWindow(PanelMain, SW_SHOW);
+  ShowWindow(PanelSub, SW_HIDE);
+  const bool windows7 = Kelmor::IsWindows7();
+  for (const wchar_t* entry : {L"インストール", L"システム",
+                               windows7 ? L"システム(自動復元ポイント)"
+                                        : L"システム(システムチェックポイント)"}) {
+    SendMessageW(ComboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+  }
+  SendMessageW(ComboBox, CB_SETCURSEL, 0, 0);
+  menuFace_ = MenuFontFace();
+  ApplyDpi(DpiOfWindow(window_));
+  SetWindowTextW(Edit, L"インストール");
+}
+
+void TMainForm::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  // The window and the panels keep the design height; the five controls
+  // take 11 points. Both in the menu font's face.
+  formFont_ = CreateFontOfHeight(menuFace_, ScaleForDpi(kDesignFontPixels, dpi));
+  controlFont_ = CreateFontOfHeight(menuFace_, PointsToPixels(kControlFontPoints, dpi));
+  for (HWND control : {window_, PanelMain, PanelSub, Animate}) SetFont(control, formFont_);
+  for (HWND control : {ComboBox, ButtonExecute, ButtonSave, ButtonClose, Edit}) {
+    SetFont(control, controlFont_);
+  }
+
+  const MainLayout layout = ComputeMainLayout(dpi);
+  Place(PanelMain, layout.panel);
+  Place(PanelSub, layout.panel);
+  Place(Edit, layout.edit);
+  Box dropDown = layout.comboBox;
+  dropDown.height += ScaleForDpi(kDropDownDesignHeight, dpi);
+  Place(ComboBox, dropDown);
+  Place(ButtonExecute, layout.buttonExecute);
+  Place(ButtonSave, layout.buttonSave);
+  Place(ButtonClose, layout.buttonClose);
+  Place(Animate, layout.animate);
+}
+
+void TMainForm::Show() {
+  const MainLayout layout = ComputeMainLayout(dpi_);
+  const RECT frame = WindowRectForClient(layout.clientWidth, layout.clientHeight, dpi_);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& screen = monitor.rcMonitor;
+  SetWindowPos(window_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+               screen.top + (screen.bottom - screen.top - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+}
+
+LRESULT CALLBACK TMainForm::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->window_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  try {
+    return form->Dispatch(message, wParam, lParam);
+  } catch (...) {
+    // An error that leaves a handler is reported, and the window goes on.
+    ShowCurrentException(window);
+    return 0;
+  }
+}
+
+LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case kMsgFirstActivation:
+      FormActivate(window_);
+      return 0;
+    case kMsgRestoreFinished:
+      OnRestoreFinished(wParam != 0);
+      return 0;
+    case WM_SETCURSOR:
+      if (IsScreenCursorBusy()) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_DPICHANGED: {
+      ApplyDpi(HIWORD(wParam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TMainForm::OnCommand(int id, int code, HWND control) {
+  if (busy_) return;
+  switch (id) {
+    case kIdButtonExecute:
+      if (code == BN_CLICKED) ButtonClick(control);
+      break;
+    case kIdButtonSave:
+      if (code == BN_CLICKED) ButtonSaveClick(control);
+      break;
+    case kIdButtonClose:
+      if (code == BN_CLICKED) ButtonCloseClick(control);
+      break;
+    case kIdComboBox:
+      if (code == CBN_SELCHANGE) ComboBoxChange(control);
+      break;
+    default:
+      break;  // IDOK and IDCANCEL from Enter and Escape: there is no default button
+  }
+}
+
+// The window is activated again whenever one of its boxes closes; the focus
+// goes back to the control that had it, and the unattended run is tied to
+// the first activation only.
+void TMainForm::OnActivate(bool active) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
+    return;
+  }
+  if (busy_) {
+    SetFocus(window_);
+  } else if (focusBeforeDeactivation_ != nullptr && IsWindowVisible(focusBeforeDeactivation_)) {
+    SetFocus(focusBeforeDeactivation_);
+  }
+  if (!activatedBefore_) {
+    activatedBefore_ = true;
+    // After the activation is complete, not inside ShowWindow.
+    PostMessageW(window_, kMsgFirstActivation, 0, 0);
+  }
+}
+
+void TMainForm::OnClose() {
+  // A close asked for while the request runs is carried out once its
+  // outcome has been reported.
+  if (busy_) {
+    closeWhenIdle_ = true;
+    return;
+  }
+  DestroyWindow(window_);
+}
+
+void TMainForm::ButtonCloseClick(HWND) { SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+void TMainForm::ComboBoxChange(HWND) {
+  const LRESULT selection = SendMessageW(ComboBox, CB_GETCURSEL, 0, 0);
+  if (selection == 2) {
+    SetWindowTextW(Edit, Kelmor::IsWindows7() ? L"自動復元ポイント" : L"システムチェックポイント");
+    return;
+  }
+  std::wstring entry;
+  if (selection != CB_ERR) {
+    const LRESULT length = SendMessageW(ComboBox, CB_GETLBTEXTLEN, static_cast<WPARAM>(selection), 0);
+    entry.assign(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    SendMessageW(ComboBox, CB_GETLBTEXT, static_cast<WPARAM>(selection),
+                 reinterpret_cast<LPARAM>(entry.data()));
+    entry.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
+  }
+  SetWindowTextW(Edit, entry.c_str());
+}
+
+void TMainForm::ButtonClick(HWND) {
+  if (busy_) return;
+  EnterBusyPresentation();
+  auto job = std::make_unique<RestoreJob>(
+      RestoreJob{window_, static_cast<int>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)),
+                 support::WindowText(Edit)});
+  // The service can take minutes: the window's thread keeps handling
+  // messages meanwhile, so the clip moves and the window stays responsive.
+  worker_.reset(CreateThread(nullptr, 0, RunRestoreJob, job.get(), 0, nullptr));
+  if (worker_) {
+    job.release();  // the worker owns it now
+    return;
+  }
+  OnRestoreFinished(restore::CreateRestorePoint(job->kind, job->description));
+}
+
+void TMainForm::OnRestoreFinished(bool accepted) {
+  if (worker_) {
+    WaitForSingleObject(worker_.get(), INFINITE);
+    worker_.reset();
+  }
+  if (!accepted) {
+    ShowMessageBox(window_, L"失敗しました。", MB_ICONERROR);
+  } else if (!support::IsUnattendedMode()) {
+    ShowMessageBox(window_, L"作成しました。", MB_ICONINFORMATION);
+  }
+  if (support::IsUnattendedMode()) closeWhenIdle_ = true;
+  LeaveBusyPresentation();
+  if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void TMainForm::EnterBusyPresentation() {
+  busy_ = true;
+  SetWindowTextW(window_, kBusyCaption);
+  SetScreenCursorBusy(true);
+  SetFocus(window_);
+  ShowWindow(PanelMain, SW_HIDE);
+  ShowWindow(PanelSub, SW_SHOW);
+  Animate_Stop(Animate);
+  Animate_Play(Animate, 0, -1, -1);
+}
+
+void TMainForm::LeaveBusyPresentation() {
+  Animate_Stop(Animate);
+  ShowWindow(PanelSub, SW_HIDE);
+  ShowWindow(PanelMain, SW_SHOW);
+  SetScreenCursorBusy(false);
+  SetWindowTextW(window_, kApplicationTitle);
+  busy_ = false;
+  focusBeforeDeactivation_ = ButtonExecute;
+  if (GetActiveWindow() == window_) SetFocus(ButtonExecute);
+}
+
+void TMainForm::ButtonSaveClick(HWND) {
+  settings::SettingsFile file(support::ToUtf16(SettingsPath()));
+  file.writeInteger(kAutoSection, kTypeKey,
+                    static_cast<std::int32_t>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)));
+  file.writeString(kAutoSection, kDescriptionKey, support::ToUtf16(support::WindowText(Edit)));
+  file.updateFile();
+}
+
+void TMainForm::FormActivate(HWND sender) {
+  if (!support::IsUnattendedMode()) return;
+  {
+    const settings::SettingsFile file(support::ToUtf16(SettingsPath()));
+    const auto current = static_cast<std::int32_t>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0));
+    const std::int32_t kind = file.readInteger(kAutoSection, kTypeKey, current);
+    const LRESULT count = SendMessageW(ComboBox, CB_GETCOUNT, 0, 0);
+    // Out of range, the list is left without a selection.
+    SendMessageW(ComboBox, CB_SETCURSEL, kind >= 0 && kind < count ? static_cast<WPARAM>(kind)
+                                                                    : static_cast<WPARAM>(-1), 0);
+    const std::u16string description = file.readString(
+        kAutoSection, kDescriptionKey, support::ToUtf16(support::WindowText(Edit)));
+    SetWindowTextW(Edit, support::ToWide(description).c_str());
+  }
+  if (GetWindowTextLengthW(Edit) == 0) SetWindowTextW(Edit, kApplicationTitle);
+  ButtonClick(sender);
+}
+
+}  // namespace ui

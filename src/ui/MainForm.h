@@ -1,0 +1,81 @@
+#pragma once
+// The program's one window. Idle, it shows the description, the kind list and
+// three buttons; busy, an animation while a restore point is being made.
+#include "ShellResources.h"
+
+#include "../support/Handles.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class TMainForm {
+  // Only Create makes a form; the key lets it use make_unique.
+  struct CreationKey {
+    explicit CreationKey() = default;
+  };
+
+ public:
+  // Creates the window (hidden) and runs FormCreate.
+  static std::unique_ptr<TMainForm> Create(HINSTANCE instance);
+  ~TMainForm();
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  TMainForm(CreationKey, HINSTANCE instance);
+
+  // Centred on the screen, with the focus on ButtonExecute.
+  void Show();
+  HWND Handle() const { return window_; }
+
+  // Event handlers; each takes the control that raised the event.
+  void FormCreate(HWND sender);
+  void FormActivate(HWND sender);
+  void ButtonClick(HWND sender);
+  void ButtonCloseClick(HWND sender);
+  void ButtonSaveClick(HWND sender);
+  void ComboBoxChange(HWND sender);
+
+ private:
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                          LPARAM lParam) noexcept;
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void ApplyDpi(int dpi);
+  void OnCommand(int id, int code, HWND control);
+  void OnActivate(bool active);
+  void OnRestoreFinished(bool accepted);
+  void OnClose();
+  void EnterBusyPresentation();
+  void LeaveBusyPresentation();
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+
+  // The components, in the order the form declares them.
+  HWND PanelSub = nullptr;
+  HWND Animate = nullptr;
+  HWND PanelMain = nullptr;
+  HWND Edit = nullptr;
+  TShellResources ShellResources;
+  HWND ButtonExecute = nullptr;
+  HWND ButtonClose = nullptr;
+  HWND ComboBox = nullptr;
+  HWND ButtonSave = nullptr;
+
+  int dpi_ = 96;
+  std::wstring menuFace_;
+  support::UniqueFont formFont_;
+  support::UniqueFont controlFont_;
+
+  bool busy_ = false;
+  bool closeWhenIdle_ = false;
+  bool activatedBefore_ = false;
+  HWND focusBeforeDeactivation_ = nullptr;
+  support::UniqueThread worker_;
+};
+
+}  // namespace ui

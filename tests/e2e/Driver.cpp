@@ -1,0 +1,463 @@
+#include "Driver.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+constexpr DWORD kMessageTimeoutMs = 5000;
+
+std::wstring Widen(const std::string& text) { return {text.begin(), text.end()}; }
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                           &result)) {
+    return -1;
+  }
+  return static_cast<LRESULT>(result);
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* windowClass;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (ProcessOf(window) == search.process && std::wcscmp(name, search.windowClass) == 0 &&
+      IsWindowVisible(window)) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopLevel(DWORD process, const wchar_t* windowClass) {
+  WindowSearch search{process, windowClass, nullptr};
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring TextOf(HWND control) {
+  const LRESULT length = Send(control, WM_GETTEXTLENGTH);
+  if (length < 0) return L"<no answer>";
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const LRESULT got = Send(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return text;
+}
+
+// The window's pixels as the screen shows them, 32 bits a pixel, top row first.
+std::vector<DWORD> CapturePixels(const RECT& rect) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+  HGDIOBJ old = SelectObject(memory, bitmap.get());
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  GetDIBits(memory, bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
+            DIB_RGB_COLORS);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+std::vector<DWORD> RenderIcon(LPCWSTR icon, int width, int height, DWORD background) {
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+  HGDIOBJ old = SelectObject(memory, bitmap.get());
+  support::UniqueBrush brush(CreateSolidBrush(RGB((background >> 16) & 0xFF,
+                                                  (background >> 8) & 0xFF, background & 0xFF)));
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, brush.get());
+  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, icon), width, height, 0, nullptr, DI_NORMAL);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  GetDIBits(memory, bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
+            DIB_RGB_COLORS);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+long long Distance(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  long long sum = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      sum += std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                      static_cast<int>((b[i] >> shift) & 0xFF));
+    }
+  }
+  return sum;
+}
+
+BOOL CALLBACK FindIconStatic(HWND child, LPARAM parameter) {
+  wchar_t name[32] = {};
+  GetClassNameW(child, name, 32);
+  if (_wcsicmp(name, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    *reinterpret_cast<HWND*>(parameter) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Icon handles are per process under Wine, so the box's icon is told by its
+// pixels: whichever standard icon drawn alike comes closer.
+BoxIcon IconOfBox(HWND box) {
+  HWND icon = nullptr;
+  EnumChildWindows(box, FindIconStatic, reinterpret_cast<LPARAM>(&icon));
+  if (icon == nullptr) return BoxIcon::Other;
+  RECT rect{};
+  GetWindowRect(icon, &rect);
+  const int width = std::min<int>(rect.right - rect.left, GetSystemMetrics(SM_CXICON));
+  const int height = std::min<int>(rect.bottom - rect.top, GetSystemMetrics(SM_CYICON));
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  const std::vector<DWORD> shown = CapturePixels(rect);
+  const DWORD background = shown.front();
+  const long long error = Distance(shown, RenderIcon(IDI_ERROR, width, height, background));
+  const long long information =
+      Distance(shown, RenderIcon(IDI_INFORMATION, width, height, background));
+  if (error == information) return BoxIcon::Other;
+  return error < information ? BoxIcon::Error : BoxIcon::Information;
+}
+
+std::u16string FromHex(const std::string& hex) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
+    text.push_back(static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16)));
+  }
+  return text;
+}
+
+void SendKey(WORD virtualKey, wchar_t unicode, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = unicode;
+  input.ki.dwFlags = (unicode != 0 ? KEYEVENTF_UNICODE : 0) | (up ? KEYEVENTF_KEYUP : 0);
+  SendInput(1, &input, sizeof input);
+}
+
+int g_programCount = 0;
+
+}  // namespace
+
+std::wstring WindowsPathOf(const std::string& unixPath) {
+  std::wstring path = L"Z:" + Widen(unixPath);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::wstring EnvironmentPath(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value == nullptr ? std::wstring() : WindowsPathOf(value);
+}
+
+std::wstring RoamingFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
+  return buffer;
+}
+
+std::wstring DataFolder() { return RoamingFolder() + L"\\Kelmor Project\\Tol\\"; }
+std::wstring SettingsFile() { return DataFolder() + L"Tolvane.ini"; }
+
+bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0) {
+        RemoveTree(path + L"\\" + entry.cFileName);
+      }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::ifstream file(path.c_str(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() > end) return false;
+    Sleep(20);
+  }
+}
+
+Program::Program(const std::wstring& arguments, ServiceBehaviour service) {
+  const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_programCount);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  log_ = std::wstring(temp) + L"tolvane-requests-" + id + L".log";
+  DeleteFileW(log_.c_str());
+  SetEnvironmentVariableW(L"TOLVANE_SR_LOG", log_.c_str());
+  using Answer = ServiceBehaviour::Answer;
+  SetEnvironmentVariableW(L"TOLVANE_SR_ANSWER", service.answer == Answer::Refuse        ? L"fail"
+                                                : service.answer == Answer::RefuseFirst ? L"fail-first"
+                                                                                        : L"ok");
+  if (service.hold) {
+    releaseName_ = L"TolvaneTestRelease-" + id;
+    release_.reset(CreateEventW(nullptr, TRUE, FALSE, releaseName_.c_str()));
+  }
+  SetEnvironmentVariableW(L"TOLVANE_SR_HOLD", service.hold ? releaseName_.c_str() : nullptr);
+
+  const std::wstring program = EnvironmentPath("TOLVANE_EXE");
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     nullptr, &startup, &info)) {
+    process_.reset(info.hProcess);
+    CloseHandle(info.hThread);
+    processId_ = info.dwProcessId;
+    threadId_ = info.dwThreadId;
+  }
+}
+
+Program::~Program() {
+  if (release_) SetEvent(release_.get());
+  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.get(), 99);
+    WaitForSingleObject(process_.get(), 10000);
+  }
+  DeleteFileW(log_.c_str());
+}
+
+HWND Program::WaitForWindow(DWORD timeoutMs) {
+  WaitUntil([&] { return (window_ = FindTopLevel(processId_, ui::kMainWindowClass)) != nullptr; },
+            timeoutMs);
+  if (window_ != nullptr) {
+    // Past its first activation and idle again.
+    Send(window_, WM_NULL);
+    Sleep(50);
+    Send(window_, WM_NULL);
+  }
+  return window_;
+}
+
+HWND Program::Control(int id) const {
+  if (id == ui::kIdPanelMain || id == ui::kIdPanelSub) return GetDlgItem(window_, id);
+  for (int panel : {ui::kIdPanelMain, ui::kIdPanelSub}) {
+    if (HWND control = GetDlgItem(GetDlgItem(window_, panel), id)) return control;
+  }
+  return nullptr;
+}
+
+std::wstring Program::Text(HWND control) const { return TextOf(control); }
+
+HWND Program::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+  return info.hwndFocus;
+}
+
+int Program::Selection() const {
+  return static_cast<int>(Send(Control(ui::kIdComboBox), CB_GETCURSEL));
+}
+
+std::vector<std::wstring> Program::Entries() const {
+  HWND list = Control(ui::kIdComboBox);
+  std::vector<std::wstring> entries;
+  const LRESULT count = Send(list, CB_GETCOUNT);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = Send(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
+    std::wstring entry(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    Send(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+    entry.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool Program::PanelVisible(int id) const { return IsWindowVisible(Control(id)) != FALSE; }
+
+void Program::PressKey(WORD virtualKey) const {
+  SetForegroundWindow(window_);
+  SendKey(virtualKey, 0, false);
+  SendKey(virtualKey, 0, true);
+  Send(window_, WM_NULL);
+}
+
+void Program::TypeText(const std::wstring& text) const {
+  SetForegroundWindow(window_);
+  for (wchar_t character : text) {
+    SendKey(0, character, false);
+    SendKey(0, character, true);
+  }
+  Send(window_, WM_NULL);
+}
+
+void Program::Click(int controlId) const { PostMessageW(Control(controlId), BM_CLICK, 0, 0); }
+
+Box Program::WaitForBox(DWORD timeoutMs) const {
+  Box box;
+  WaitUntil([&] { return (box.window = FindTopLevel(processId_, L"#32770")) != nullptr; }, timeoutMs);
+  if (!box) return box;
+  Sleep(100);  // drawn
+  box.text = TextOf(GetDlgItem(box.window, 0xFFFF));
+  box.icon = IconOfBox(box.window);
+  return box;
+}
+
+bool Program::BoxOpen() const { return FindTopLevel(processId_, L"#32770") != nullptr; }
+
+void Program::Answer(const Box& box) { PostMessageW(box.window, WM_COMMAND, IDOK, 0); }
+
+void Program::ReleaseService() const {
+  if (release_) SetEvent(release_.get());
+}
+
+std::vector<Request> Program::Requests() const {
+  std::vector<Request> requests;
+  std::istringstream lines(ReadFileBytes(log_));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    Request request;
+    std::istringstream fields(line);
+    std::string field;
+    while (fields >> field) {
+      const auto equals = field.find('=');
+      const std::string key = field.substr(0, equals);
+      const std::string value = field.substr(equals + 1);
+      if (key == "event") request.event = static_cast<unsigned>(std::stoul(value));
+      if (key == "type") request.type = static_cast<unsigned>(std::stoul(value));
+      if (key == "sequence") request.sequence = std::stoll(value);
+      if (key == "size") request.size = static_cast<unsigned>(std::stoul(value));
+      if (key == "description") request.description = FromHex(value);
+    }
+    requests.push_back(request);
+  }
+  return requests;
+}
+
+long Program::WaitForExit(DWORD timeoutMs) {
+  if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  return static_cast<long>(code);
+}
+
+void Program::SaveShot(HWND window, const std::string& name) {
+  const std::wstring folder = EnvironmentPath("TOLVANE_SHOTS");
+  if (folder.empty() || window == nullptr) return;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  std::vector<DWORD> pixels = CapturePixels(rect);
+  for (DWORD& pixel : pixels) pixel |= 0xFF000000;  // opaque, for viewers that read alpha
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+  WriteFileBytes(folder + L"\\" + Widen(name) + L".bmp", bytes);
+}
+
+PrefixSetting::PrefixSetting(const wchar_t* key, const wchar_t* name, DWORD value)
+    : key_(key), name_(name) {
+  Replace(REG_DWORD, &value, sizeof value);
+}
+
+PrefixSetting::PrefixSetting(const wchar_t* key, const wchar_t* name, const wchar_t* value)
+    : key_(key), name_(name) {
+  Replace(REG_SZ, value, static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
+}
+
+void PrefixSetting::Replace(DWORD type, const void* data, DWORD size) {
+  HKEY handle = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  DWORD oldSize = 0;
+  if (RegQueryValueExW(handle, name_.c_str(), nullptr, &oldType_, nullptr, &oldSize) ==
+      ERROR_SUCCESS) {
+    old_.resize(oldSize);
+    RegQueryValueExW(handle, name_.c_str(), nullptr, &oldType_, old_.data(), &oldSize);
+    hadOld_ = true;
+  }
+  RegSetValueExW(handle, name_.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(handle);
+}
+
+PrefixSetting::~PrefixSetting() {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) {
+    return;
+  }
+  if (hadOld_) {
+    RegSetValueExW(handle, name_.c_str(), 0, oldType_, old_.data(), static_cast<DWORD>(old_.size()));
+  } else {
+    RegDeleteValueW(handle, name_.c_str());
+  }
+  RegCloseKey(handle);
+}
+
+void InstallStandInService() {
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  CopyFileW(EnvironmentPath("TOLVANE_STANDIN").c_str(),
+            (std::wstring(system) + L"\\srclient.dll").c_str(), FALSE);
+}
+
+}  // namespace e2e

@@ -1,0 +1,123 @@
+#pragma once
+// Drives the real program from another process under Wine: starts it with a
+// chosen environment, finds its window and controls, reads them, presses
+// keys, answers its boxes, and reads what the stand-in service recorded.
+#include "../../src/support/Handles.h"
+#include "../../src/ui/ControlIds.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Unix paths handed in by the build, as Wine's drive Z: shows them.
+std::wstring WindowsPathOf(const std::string& unixPath);
+std::wstring EnvironmentPath(const char* variable);
+
+std::wstring RoamingFolder();
+std::wstring DataFolder();  // ...\Kelmor Project\Tol\ (with the backslash)
+std::wstring SettingsFile();
+bool FolderExists(const std::wstring& path);
+void RemoveTree(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadFileBytes(const std::wstring& path);
+
+// Polls until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+struct Request {
+  unsigned event = 0;
+  unsigned type = 0;
+  long long sequence = -1;
+  unsigned size = 0;
+  std::u16string description;
+};
+
+enum class BoxIcon { Information, Error, Other };
+
+struct Box {
+  HWND window = nullptr;
+  std::wstring text;
+  BoxIcon icon = BoxIcon::Other;
+  explicit operator bool() const { return window != nullptr; }
+};
+
+// What the stand-in service is told for one run.
+struct ServiceBehaviour {
+  enum class Answer { Accept, Refuse, RefuseFirst } answer = Answer::Accept;
+  bool hold = false;  // until Program::ReleaseService
+};
+
+class Program {
+ public:
+  explicit Program(const std::wstring& arguments = L"", ServiceBehaviour service = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return static_cast<bool>(process_); }
+  // The main window once it is visible and its first activation is done.
+  HWND WaitForWindow(DWORD timeoutMs = 10000);
+  HWND Window() const { return window_; }
+  HWND Control(int id) const;
+  std::wstring Text(HWND control) const;
+  std::wstring Caption() const { return Text(window_); }
+  HWND Focus() const;
+  int Selection() const;
+  std::vector<std::wstring> Entries() const;
+  bool PanelVisible(int id) const;
+
+  // Keyboard input with the window in front.
+  void PressKey(WORD virtualKey) const;
+  void TypeText(const std::wstring& text) const;
+  void Click(int controlId) const;
+
+  Box WaitForBox(DWORD timeoutMs = 10000) const;
+  static void Answer(const Box& box);
+  bool BoxOpen() const;
+
+  void ReleaseService() const;
+  std::vector<Request> Requests() const;
+
+  // Exit code, or -1 when the process has not ended within the time.
+  long WaitForExit(DWORD timeoutMs = 10000);
+
+  // Saves a picture of the window (or of a box) as <name>.bmp in the shots folder.
+  static void SaveShot(HWND window, const std::string& name);
+
+ private:
+  support::UniqueProcess process_;
+  DWORD processId_ = 0;
+  DWORD threadId_ = 0;
+  HWND window_ = nullptr;
+  std::wstring log_;
+  std::wstring releaseName_;
+  support::UniqueEvent release_;
+};
+
+// Registry values of the prefix for one test, put back afterwards.
+class PrefixSetting {
+ public:
+  PrefixSetting(const wchar_t* key, const wchar_t* name, DWORD value);
+  PrefixSetting(const wchar_t* key, const wchar_t* name, const wchar_t* value);
+  ~PrefixSetting();
+  PrefixSetting(const PrefixSetting&) = delete;
+  PrefixSetting& operator=(const PrefixSetting&) = delete;
+
+ private:
+  void Replace(DWORD type, const void* data, DWORD size);
+
+  std::wstring key_;
+  std::wstring name_;
+  std::vector<BYTE> old_;
+  DWORD oldType_ = 0;
+  bool hadOld_ = false;
+};
+
+// Installs the stand-in service as the prefix's srclient.dll.
+void InstallStandInService();
+
+}  // namespace e2e

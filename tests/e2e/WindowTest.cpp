@@ -1,0 +1,129 @@
+#include "ProgramTest.h"
+
+namespace e2e {
+namespace {
+
+using WindowTest = ProgramTest;
+
+constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+constexpr wchar_t kWine[] = L"Software\\Wine";
+
+SIZE ClientSize(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return {client.right, client.bottom};
+}
+
+TEST_F(WindowTest, OpensIdleWithTheInstallKindAndTheFocusOnExecute) {
+  PrefixSetting windows10(kWine, L"Version", L"win10");
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  EXPECT_EQ(program.Caption(), L"Tolvane");
+  const SIZE client = ClientSize(program.Window());
+  EXPECT_EQ(client.cx, 634);
+  EXPECT_EQ(client.cy, 54);
+  EXPECT_EQ(program.Entries(), (std::vector<std::wstring>{L"インストール", L"システム",
+                                                          L"システム(システムチェックポイント)"}));
+  EXPECT_EQ(program.Selection(), 0);
+  EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), L"インストール");
+  EXPECT_EQ(program.Focus(), program.Control(ui::kIdButtonExecute));
+  EXPECT_TRUE(program.PanelVisible(ui::kIdPanelMain));
+  EXPECT_FALSE(program.PanelVisible(ui::kIdPanelSub));
+  EXPECT_EQ(program.Text(program.Control(ui::kIdButtonExecute)), L"実行");
+  EXPECT_EQ(program.Text(program.Control(ui::kIdButtonSave)), L"自動実行データとして保存");
+  EXPECT_EQ(program.Text(program.Control(ui::kIdButtonClose)), L"終了");
+  const LONG style = GetWindowLongW(program.Window(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  // Centred on the 1280 by 1024 desktop.
+  RECT frame{};
+  GetWindowRect(program.Window(), &frame);
+  EXPECT_NEAR((frame.left + frame.right) / 2, 640, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, 512, 1);
+  Program::SaveShot(program.Window(), "idle-96dpi");
+  CloseWithExitButton(program);
+}
+
+TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  for (int id : {ui::kIdEdit, ui::kIdComboBox, ui::kIdButtonClose, ui::kIdButtonSave,
+                 ui::kIdButtonExecute}) {
+    program.PressKey(VK_TAB);
+    EXPECT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(id); }, 3000)) << id;
+  }
+  CloseWithExitButton(program);
+}
+
+struct WordingCase {
+  const wchar_t* version;
+  const wchar_t* thirdEntry;
+  const wchar_t* thirdDescription;
+};
+
+class KindWording : public WindowTest, public ::testing::WithParamInterface<WordingCase> {};
+
+TEST_P(KindWording, EachEntryChosenByKeyboardSetsTheDescription) {
+  PrefixSetting version(kWine, L"Version", GetParam().version);
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  EXPECT_EQ(program.Entries().at(2), GetParam().thirdEntry);
+  HWND edit = program.Control(ui::kIdEdit);
+  program.PressKey(VK_TAB);
+  program.PressKey(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(ui::kIdComboBox); }, 3000));
+  program.PressKey(VK_DOWN);
+  EXPECT_TRUE(WaitUntil([&] { return program.Text(edit) == L"システム"; }, 3000));
+  program.PressKey(VK_DOWN);
+  EXPECT_TRUE(WaitUntil([&] { return program.Text(edit) == GetParam().thirdDescription; }, 3000));
+  // Type-ahead: the beginning of an entry's text selects it.
+  program.TypeText(L"イ");
+  EXPECT_TRUE(WaitUntil([&] { return program.Text(edit) == L"インストール"; }, 3000));
+  EXPECT_EQ(program.Selection(), 0);
+  CloseWithExitButton(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KindWording,
+                         ::testing::Values(WordingCase{L"win7", L"システム(自動復元ポイント)",
+                                                       L"自動復元ポイント"},
+                                           WordingCase{L"win10", L"システム(システムチェックポイント)",
+                                                       L"システムチェックポイント"}),
+                         [](const auto& param) {
+                           return std::string(param.param.version,
+                                              param.param.version + std::wcslen(param.param.version));
+                         });
+
+TEST_F(WindowTest, AChangeOfKindOrBackspaceInTheListReplacesAnEditedDescription) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  HWND edit = program.Control(ui::kIdEdit);
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"my own words"));
+  program.PressKey(VK_TAB);
+  program.PressKey(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(ui::kIdComboBox); }, 3000));
+  program.PressKey(VK_DOWN);
+  EXPECT_TRUE(WaitUntil([&] { return program.Text(edit) == L"システム"; }, 3000));
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed again"));
+  program.PressKey(VK_BACK);
+  EXPECT_TRUE(WaitUntil([&] { return program.Text(edit) == L"システム"; }, 3000));
+  EXPECT_EQ(program.Selection(), 1);
+  CloseWithExitButton(program);
+}
+
+TEST_F(WindowTest, EveryDesignSizeFollowsTheDpi) {
+  PrefixSetting dpi(kDesktop, L"LogPixels", 144);
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  const SIZE client = ClientSize(program.Window());
+  EXPECT_EQ(client.cx, 951);
+  EXPECT_EQ(client.cy, 81);
+  RECT button{};
+  GetWindowRect(program.Control(ui::kIdButtonSave), &button);
+  EXPECT_EQ(button.right - button.left, 243);
+  EXPECT_EQ(button.bottom - button.top, 48);
+  Program::SaveShot(program.Window(), "idle-144dpi");
+  CloseWithExitButton(program);
+}
+
+}  // namespace
+}  // namespace e2e
