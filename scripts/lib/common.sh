@@ -74,8 +74,8 @@ stop_display() {
 # One wineserver for a whole run: each Wine start then costs a fraction of
 # a second instead of seconds. No inherited pipes, or whoever reads our
 # output waits for it forever.
+# A server already up for the prefix is kept; a second one would only leave.
 start_wineserver() {
-  "$WINESERVER" -w
   setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
   wine_run cmd /c exit 0 </dev/null >/dev/null 2>&1
 }

@@ -167,6 +167,12 @@ int g_programCount = 0;
 
 }  // namespace
 
+std::vector<DWORD> ScreenPixels(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return CapturePixels(rect);
+}
+
 std::wstring WindowsPathOf(const std::string& unixPath) {
   std::wstring path = L"Z:" + Widen(unixPath);
   std::replace(path.begin(), path.end(), L'/', L'\\');
@@ -341,6 +347,14 @@ void Program::TypeText(const std::wstring& text) const {
 }
 
 void Program::Click(int controlId) const { PostMessageW(Control(controlId), BM_CLICK, 0, 0); }
+
+void Program::SetDescription(const std::wstring& text) const {
+  Send(Control(ui::kIdEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Program::SetKind(int kind) const {
+  Send(Control(ui::kIdComboBox), CB_SETCURSEL, static_cast<WPARAM>(kind));
+}
 
 Box Program::WaitForBox(DWORD timeoutMs) const {
   Box box;

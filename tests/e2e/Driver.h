@@ -25,6 +25,9 @@ void RemoveTree(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 
+// The control's pixels as the screen shows them.
+std::vector<DWORD> ScreenPixels(HWND window);
+
 // Polls until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
@@ -74,6 +77,8 @@ class Program {
   void PressKey(WORD virtualKey) const;
   void TypeText(const std::wstring& text) const;
   void Click(int controlId) const;
+  void SetDescription(const std::wstring& text) const;
+  void SetKind(int kind) const;
 
   Box WaitForBox(DWORD timeoutMs = 10000) const;
   static void Answer(const Box& box);

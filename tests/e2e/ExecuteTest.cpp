@@ -1,0 +1,186 @@
+#include "ProgramTest.h"
+
+namespace e2e {
+namespace {
+
+using ExecuteTest = ProgramTest;
+
+constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
+
+std::u16string U16(const std::wstring& text) { return {text.begin(), text.end()}; }
+
+HCURSOR CurrentCursor() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  GetCursorInfo(&info);
+  return info.hCursor;
+}
+
+// Presses 実行 and answers the outcome box, which must be the expected one.
+void ExecuteExpecting(Program& program, const wchar_t* text, BoxIcon icon) {
+  program.Click(ui::kIdButtonExecute);
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.icon, icon);
+  Program::Answer(box);
+  ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+}
+
+void ExpectIdle(Program& program) {
+  EXPECT_TRUE(WaitUntil([&] { return program.Caption() == L"Tolvane"; }));
+  EXPECT_TRUE(program.PanelVisible(ui::kIdPanelMain));
+  EXPECT_FALSE(program.PanelVisible(ui::kIdPanelSub));
+  EXPECT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(ui::kIdButtonExecute); }));
+}
+
+TEST_F(ExecuteTest, EachKindSendsItsTypeWithEvent100AndSequenceZero) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  const unsigned types[] = {0, 12, 7};
+  for (int kind = 0; kind < 3; ++kind) {
+    program.SetKind(kind);
+    program.SetDescription(L"kind " + std::to_wstring(kind));
+    ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
+    ExpectIdle(program);
+  }
+  const std::vector<Request> requests = program.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (int kind = 0; kind < 3; ++kind) {
+    EXPECT_EQ(requests[kind].event, 100u);
+    EXPECT_EQ(requests[kind].type, types[kind]);
+    EXPECT_EQ(requests[kind].sequence, 0);
+    EXPECT_EQ(requests[kind].size, 528u);
+    EXPECT_EQ(requests[kind].description, U16(L"kind " + std::to_wstring(kind)));
+  }
+  CloseWithExitButton(program);
+}
+
+TEST_F(ExecuteTest, TheDescriptionGoesOutAsFarAsTheRecordHoldsIt) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  const std::wstring exact(255, L'あ');
+  const std::wstring longer(300, L'x');
+  const std::wstring pairAtTheLimit = std::wstring(254, L'a') + L"\U0001F642";
+  for (const std::wstring& text : {std::wstring(), exact, longer, pairAtTheLimit}) {
+    program.SetDescription(text);
+    ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
+  }
+  const std::vector<Request> requests = program.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].description, u"");
+  EXPECT_EQ(requests[1].description, U16(exact));
+  EXPECT_EQ(requests[2].description, std::u16string(255, u'x'));
+  EXPECT_EQ(requests[3].description, std::u16string(254, u'a'));
+  // The box itself is never shortened.
+  EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), pairAtTheLimit);
+  CloseWithExitButton(program);
+}
+
+TEST_F(ExecuteTest, ARefusalShowsTheErrorBoxAndASecondTryWorks) {
+  Program program(L"", {ServiceBehaviour::Answer::RefuseFirst});
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Click(ui::kIdButtonExecute);
+  const Box refused = program.WaitForBox();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused.text, L"失敗しました。");
+  EXPECT_EQ(refused.icon, BoxIcon::Error);
+  Program::SaveShot(refused.window, "box-failed");
+  Program::Answer(refused);
+  ExpectIdle(program);
+  ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
+  ExpectIdle(program);
+  EXPECT_EQ(program.Requests().size(), 2u);
+  CloseWithExitButton(program);
+}
+
+TEST_F(ExecuteTest, WhileTheServiceWorksTheWindowIsBusyAnimatedAndResponsive) {
+  Program program(L"", {ServiceBehaviour::Answer::Accept, true});
+  ASSERT_TRUE(program.WaitForWindow());
+  RECT frame{};
+  GetWindowRect(program.Window(), &frame);
+  SetCursorPos((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+  Sleep(100);
+  const HCURSOR idleCursor = CurrentCursor();
+
+  program.Click(ui::kIdButtonExecute);
+  ASSERT_TRUE(WaitUntil([&] { return program.Caption() == kBusyCaption; }));
+  EXPECT_FALSE(program.PanelVisible(ui::kIdPanelMain));
+  EXPECT_TRUE(program.PanelVisible(ui::kIdPanelSub));
+  SetCursorPos((frame.left + frame.right) / 2 + 3, (frame.top + frame.bottom) / 2);
+  EXPECT_TRUE(WaitUntil([&] { return CurrentCursor() != idleCursor; }, 3000));
+
+  HWND animate = program.Control(ui::kIdAnimate);
+  const std::vector<DWORD> before = ScreenPixels(animate);
+  Program::SaveShot(program.Window(), "busy");
+  // Three seconds of the call: the clip moves and every message is answered at once.
+  int answered = 0;
+  int unanswered = 0;
+  const ULONGLONG end = GetTickCount64() + 3000;
+  while (GetTickCount64() < end) {
+    DWORD_PTR ignored = 0;
+    (SendMessageTimeoutW(program.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 50, &ignored) ? answered
+                                                                                          : unanswered)++;
+    Sleep(50);
+  }
+  EXPECT_GT(answered, 20);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_NE(ScreenPixels(animate), before);
+  EXPECT_FALSE(program.BoxOpen());
+  EXPECT_EQ(program.Caption(), kBusyCaption);
+
+  program.ReleaseService();
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box.text, L"作成しました。");
+  // The outcome is reported while the busy presentation still stands.
+  EXPECT_EQ(program.Caption(), kBusyCaption);
+  Program::SaveShot(box.window, "box-created");
+  Program::Answer(box);
+  ExpectIdle(program);
+  CloseWithExitButton(program);
+}
+
+TEST_F(ExecuteTest, ACloseAskedForDuringTheCallIsCarriedOutAfterTheOutcome) {
+  Program program(L"", {ServiceBehaviour::Answer::Accept, true});
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Click(ui::kIdButtonExecute);
+  ASSERT_TRUE(WaitUntil([&] { return program.Caption() == kBusyCaption; }));
+  PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+  Sleep(300);
+  EXPECT_TRUE(IsWindowVisible(program.Window()));
+  program.ReleaseService();
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box.text, L"作成しました。");
+  Program::Answer(box);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(ExecuteTest, ALowerCaseSwitchIsNoUnattendedRun) {
+  Program program(L"/a");
+  ASSERT_TRUE(program.WaitForWindow());
+  EXPECT_TRUE(program.Requests().empty());
+  ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
+  ExpectIdle(program);
+  CloseWithExitButton(program);
+}
+
+TEST_F(ExecuteTest, WithoutTheServiceLibraryEveryRequestFails) {
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring library = std::wstring(system) + L"\\srclient.dll";
+  const std::wstring aside = library + L".aside";
+  ASSERT_TRUE(MoveFileExW(library.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    ExecuteExpecting(program, L"失敗しました。", BoxIcon::Error);
+    ExpectIdle(program);
+    CloseWithExitButton(program);
+  }
+  MoveFileExW(aside.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+}  // namespace e2e
