@@ -32,6 +32,8 @@ constexpr UINT kMsgFirstActivation = WM_APP + 2;
 constexpr int kDesignFontPixels = 11;   // "Tahoma", 8 points at 96 DPI
 constexpr int kControlFontPoints = 11;
 constexpr int kDropDownDesignHeight = 120;
+// Buttons report focus changes, so the focused one can take the default look.
+constexpr DWORD kButtonStyle = BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
@@ -131,7 +133,7 @@ void TMainForm::CreateControls() {
   // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave.
   PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
   PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
-  ButtonExecute = CreateChild(WC_BUTTONW, L"実行", WS_TABSTOP | BS_PUSHBUTTON, 0, PanelMain,
+  ButtonExecute = CreateChild(WC_BUTTONW, L"実行", WS_TABSTOP | kButtonStyle, 0, PanelMain,
                               kIdButtonExecute, instance_);
   Edit = CreateChild(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, PanelMain,
                      kIdEdit, instance_);
@@ -139,9 +141,9 @@ void TMainForm::CreateControls() {
   ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                          PanelMain, kIdComboBox, instance_);
   AttachKindListKeys(ComboBox);
-  ButtonClose = CreateChild(WC_BUTTONW, L"終了", WS_TABSTOP | BS_PUSHBUTTON, 0, PanelMain,
+  ButtonClose = CreateChild(WC_BUTTONW, L"終了", WS_TABSTOP | kButtonStyle, 0, PanelMain,
                             kIdButtonClose, instance_);
-  ButtonSave = CreateChild(WC_BUTTONW, L"自動実行データとして保存", WS_TABSTOP | BS_PUSHBUTTON, 0,
+  ButtonSave = CreateChild(WC_BUTTONW, L"自動実行データとして保存", WS_TABSTOP | kButtonStyle, 0,
                            PanelMain, kIdButtonSave, instance_);
   // No ACS_TIMER: the control plays on a thread of its own where it can.
   Animate = CreateChild(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, 0, PanelSub,
@@ -270,6 +272,12 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TMainForm::OnCommand(int id, int code, HWND control) {
+  // As in a dialog, the focused button is the default one while it has the
+  // focus, so Enter runs it; no button is the default otherwise.
+  if (code == BN_SETFOCUS || code == BN_KILLFOCUS) {
+    SendMessageW(control, BM_SETSTYLE, code == BN_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    return;
+  }
   if (busy_) return;
   switch (id) {
     case kIdButtonExecute:
@@ -342,9 +350,15 @@ void TMainForm::ComboBoxChange(HWND) {
 void TMainForm::ButtonClick(HWND) {
   if (busy_) return;
   EnterBusyPresentation();
-  auto job = std::make_unique<RestoreJob>(
-      RestoreJob{window_, static_cast<int>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)),
-                 support::WindowText(Edit)});
+  std::unique_ptr<RestoreJob> job;
+  try {
+    job = std::make_unique<RestoreJob>(
+        RestoreJob{window_, static_cast<int>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)),
+                   support::WindowText(Edit)});
+  } catch (...) {
+    LeaveBusyPresentation();  // out of memory: the window must not stay busy
+    throw;
+  }
   // The service can take minutes: the window's thread keeps handling
   // messages meanwhile, so the clip moves and the window stays responsive.
   worker_.reset(CreateThread(nullptr, 0, RunRestoreJob, job.get(), 0, nullptr));

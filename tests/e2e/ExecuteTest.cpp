@@ -157,6 +157,29 @@ TEST_F(ExecuteTest, ACloseAskedForDuringTheCallIsCarriedOutAfterTheOutcome) {
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+TEST_F(ExecuteTest, EnterAndSpaceRunTheFocusedButton) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  for (const WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+    program.PressKey(key);
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box) << key;
+    EXPECT_EQ(box.text, L"作成しました。");
+    Program::Answer(box);
+    ExpectIdle(program);
+  }
+  // Enter in the description box runs nothing: no button is the default.
+  program.PressKey(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(ui::kIdEdit); }));
+  program.PressKey(VK_RETURN);
+  program.PressKey(VK_ESCAPE);
+  Sleep(300);
+  EXPECT_FALSE(program.BoxOpen());
+  EXPECT_EQ(program.Requests().size(), 2u);
+  EXPECT_TRUE(IsWindowVisible(program.Window()));
+  CloseWithExitButton(program);
+}
+
 TEST_F(ExecuteTest, ALowerCaseSwitchIsNoUnattendedRun) {
   Program program(L"/a");
   ASSERT_TRUE(program.WaitForWindow());
