@@ -63,16 +63,15 @@ std::wstring TextOf(HWND control) {
   return text;
 }
 
-// The window's pixels as the screen shows them, 32 bits a pixel, top row first.
-std::vector<DWORD> CapturePixels(const RECT& rect) {
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
+// Pixels of what paint draws into a bitmap of that size, 32 bits a pixel,
+// top row first.
+std::vector<DWORD> Paint(int width, int height, const std::function<void(HDC, HDC)>& paint) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
   HGDIOBJ old = SelectObject(memory, bitmap.get());
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  paint(memory, screen);
   SelectObject(memory, old);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -83,25 +82,22 @@ std::vector<DWORD> CapturePixels(const RECT& rect) {
   return pixels;
 }
 
+std::vector<DWORD> CapturePixels(const RECT& rect) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  return Paint(width, height, [&](HDC memory, HDC screen) {
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  });
+}
+
 std::vector<DWORD> RenderIcon(LPCWSTR icon, int width, int height, DWORD background) {
-  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
-  HGDIOBJ old = SelectObject(memory, bitmap.get());
-  support::UniqueBrush brush(CreateSolidBrush(RGB((background >> 16) & 0xFF,
-                                                  (background >> 8) & 0xFF, background & 0xFF)));
-  RECT all{0, 0, width, height};
-  FillRect(memory, &all, brush.get());
-  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, icon), width, height, 0, nullptr, DI_NORMAL);
-  SelectObject(memory, old);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  GetDIBits(memory, bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
-            DIB_RGB_COLORS);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return Paint(width, height, [&](HDC memory, HDC) {
+    support::UniqueBrush brush(CreateSolidBrush(
+        RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF)));
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush.get());
+    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, icon), width, height, 0, nullptr, DI_NORMAL);
+  });
 }
 
 long long Distance(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
