@@ -71,7 +71,8 @@ std::string toUtf16Le(std::u16string_view text) {
 }  // namespace
 
 std::u16string ansiToUtf16(std::string_view bytes) {
-  Converter converter("UTF-16LE", kAnsiName);
+  // Opening a converter costs far more than a short conversion.
+  thread_local Converter converter("UTF-16LE", kAnsiName);
   std::string utf16;
   converter.convert(bytes, utf16, [](std::string& out) {
     out.append("\xFD\xFF", 2);  // U+FFFD
@@ -81,7 +82,7 @@ std::u16string ansiToUtf16(std::string_view bytes) {
 }
 
 std::optional<std::string> utf16ToAnsiExact(std::u16string_view text) {
-  Converter converter(kAnsiName, "UTF-16LE");
+  thread_local Converter converter(kAnsiName, "UTF-16LE");
   std::string ansi;
   if (!converter.convert(toUtf16Le(text), ansi, [](std::string&) { return std::size_t{0}; })) {
     return std::nullopt;

@@ -40,6 +40,9 @@ bool hasNonAscii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
 }
 
+// How an unmarked file is told from ANSI on reading.
+bool takenForUtf8(std::string_view bytes) { return hasNonAscii(bytes) && isValidUtf8(bytes); }
+
 std::u16string untilNul(std::u16string text) {
   const auto nul = text.find(u'\0');
   if (nul != std::u16string::npos) text.resize(nul);
@@ -56,7 +59,7 @@ DecodedText decodeWhole(std::string_view bytes) {
   if (bytes.starts_with(kUtf16BeMark)) {
     return {decodeUtf16(bytes.substr(kUtf16BeMark.size()), true), TextEncoding::Utf16BeBom};
   }
-  if (hasNonAscii(bytes) && isValidUtf8(bytes)) {
+  if (takenForUtf8(bytes)) {
     return {utf8ToUtf16(bytes), TextEncoding::Utf8};
   }
   return {ansiToUtf16(bytes), TextEncoding::Ansi};
@@ -73,7 +76,11 @@ DecodedText decodeText(std::string_view bytes) {
 std::string encodeText(std::u16string_view text, TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Ansi:
-      if (std::optional<std::string> ansi = utf16ToAnsiExact(text)) return *std::move(ansi);
+      // ANSI bytes that happen to form UTF-8 would be read back as UTF-8,
+      // as another text: those go out as marked UTF-8 too.
+      if (std::optional<std::string> ansi = utf16ToAnsiExact(text)) {
+        if (!takenForUtf8(*ansi)) return *std::move(ansi);
+      }
       return std::string(kUtf8Mark) + utf16ToUtf8(text);
     case TextEncoding::Utf8:
       return utf16ToUtf8(text);

@@ -22,7 +22,8 @@ struct DecodedText {
 DecodedText decodeText(std::string_view bytes);
 
 // Ansi falls back to UTF-8 with its mark when the code page cannot hold every
-// character, so no text is silently replaced.
+// character, or when its bytes would be taken for UTF-8 on reading, so no
+// text is silently replaced or read back as another.
 std::string encodeText(std::u16string_view text, TextEncoding encoding);
 
 }  // namespace settings

@@ -236,7 +236,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   }
 }
 
-Program::Program(const std::wstring& arguments, ServiceBehaviour service) {
+Program::Program(const std::wstring& arguments, ServiceBehaviour service, const Launch& launch) {
   const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_programCount);
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -253,19 +253,24 @@ Program::Program(const std::wstring& arguments, ServiceBehaviour service) {
   }
   SetEnvironmentVariableW(L"TOLVANE_SR_HOLD", service.hold ? releaseName_.c_str() : nullptr);
 
-  const std::wstring program = EnvironmentPath("TOLVANE_EXE");
+  const std::wstring program =
+      launch.programPath.empty() ? EnvironmentPath("TOLVANE_EXE") : launch.programPath;
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                     nullptr, &startup, &info)) {
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                     launch.suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info)) {
     process_.reset(info.hProcess);
-    CloseHandle(info.hThread);
+    mainThread_.reset(info.hThread);
     processId_ = info.dwProcessId;
     threadId_ = info.dwThreadId;
   }
+}
+
+void Program::Resume() const {
+  if (mainThread_) ResumeThread(mainThread_.get());
 }
 
 Program::~Program() {
@@ -389,6 +394,7 @@ std::vector<Request> Program::Requests() const {
       if (key == "sequence") request.sequence = std::stoll(value);
       if (key == "size") request.size = static_cast<unsigned>(std::stoul(value));
       if (key == "description") request.description = FromHex(value);
+      if (key == "planted") request.planted = value == "1";
     }
     requests.push_back(request);
   }

@@ -37,6 +37,7 @@ struct Request {
   long long sequence = -1;
   unsigned size = 0;
   std::u16string description;
+  bool planted = false;  // answered by a copy beside the program, not the system's
 };
 
 enum class BoxIcon { Information, Error, Other };
@@ -54,9 +55,17 @@ struct ServiceBehaviour {
   bool hold = false;  // until Program::ReleaseService
 };
 
+// How a program is started: by default the build's Tolvane.exe, running.
+struct Launch {
+  std::wstring programPath;  // empty: the build's Tolvane.exe
+  bool suspended = false;    // until Resume, so that many can start at once
+};
+
 class Program {
  public:
-  explicit Program(const std::wstring& arguments = L"", ServiceBehaviour service = {});
+  explicit Program(const std::wstring& arguments = L"", ServiceBehaviour service = {},
+                   const Launch& launch = {});
+  void Resume() const;
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -95,6 +104,7 @@ class Program {
 
  private:
   support::UniqueProcess process_;
+  support::UniqueThread mainThread_;
   DWORD processId_ = 0;
   DWORD threadId_ = 0;
   HWND window_ = nullptr;

@@ -72,6 +72,14 @@ TEST(Encode, Utf8WithMarkWhenTheAnsiCodePageCannotHoldAllText) {
   }
 }
 
+TEST(Encode, AnsiBytesThatWouldBeReadAsUtf8AreWrittenAsMarkedUtf8) {
+  // 縧ｷ is E3 82 B7 in CP932, which is also シ in UTF-8.
+  const std::u16string text = u"d=縧ｷ";
+  const std::string bytes = encodeText(text, TextEncoding::Ansi);
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF" + settings::utf16ToUtf8(text));
+  EXPECT_EQ(decodeText(bytes).text, text);
+}
+
 TEST(Encode, LoneSurrogateHasNoUtf8FormAndBecomesReplacement) {
   EXPECT_EQ(encodeText(std::u16string{u'a', 0xD800}, TextEncoding::Utf8), "a\xEF\xBF\xBD");
 }

@@ -5,6 +5,8 @@
 // TOLVANE_SR_ANSWER=fail makes it refuse, =fail-first refuse only the first
 // request it logs; TOLVANE_SR_HOLD names an event
 // that it waits for (up to a minute) before it answers.
+// Built a second time with TOLVANE_PLANTED_COPY, as the copy an attacker
+// would plant beside the program: its lines say planted=1.
 #include <windows.h>
 #include <srrestoreptapi.h>
 
@@ -26,7 +28,11 @@ bool Record(const RESTOREPOINTINFOW& request) {
   std::string line = "event=" + std::to_string(request.dwEventType) +
                      " type=" + std::to_string(request.dwRestorePtType) +
                      " sequence=" + std::to_string(request.llSequenceNumber) +
-                     " size=" + std::to_string(sizeof request) + " description=";
+                     " size=" + std::to_string(sizeof request) +
+#ifdef TOLVANE_PLANTED_COPY
+                     " planted=1" +
+#endif
+                     " description=";
   char unit[8];
   for (std::size_t i = 0; i < MAX_DESC_W && request.szDescription[i] != L'\0'; ++i) {
     std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(request.szDescription[i]));

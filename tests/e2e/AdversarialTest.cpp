@@ -1,0 +1,166 @@
+#include "ProgramTest.h"
+
+#include <random>
+
+namespace e2e {
+namespace {
+
+class AdversarialTest : public ProgramTest {
+ protected:
+  static void PutSettings(const std::string& bytes) {
+    CreateDirectoryW((RoamingFolder() + L"\\Kelmor Project").c_str(), nullptr);
+    CreateDirectoryW(DataFolder().c_str(), nullptr);
+    WriteFileBytes(SettingsFile(), bytes);
+  }
+
+  static std::string Utf16LeWithMark(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+  }
+
+  static std::vector<Request> UnattendedRequests() {
+    Program program(L"/A");
+    EXPECT_EQ(program.WaitForExit(30000), 0);
+    return program.Requests();
+  }
+};
+
+TEST_F(AdversarialTest, ALibraryPlantedBesideTheProgramIsNeverLoaded) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"tolvane-planted";
+  RemoveTree(folder);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(EnvironmentPath("TOLVANE_EXE").c_str(), (folder + L"\\Tolvane.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(EnvironmentPath("TOLVANE_PLANTED").c_str(), (folder + L"\\srclient.dll").c_str(), FALSE));
+  {
+    Program program(L"", {}, {folder + L"\\Tolvane.exe"});
+    ASSERT_TRUE(program.WaitForWindow());
+    program.Click(ui::kIdButtonExecute);
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box);
+    Program::Answer(box);
+    const std::vector<Request> requests = program.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].planted);
+    CloseWithExitButton(program);
+  }
+  RemoveTree(folder);
+}
+
+TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {
+  std::vector<std::unique_ptr<Program>> programs;
+  for (int i = 0; i < 20; ++i) {
+    programs.push_back(std::make_unique<Program>(L"", ServiceBehaviour{}, Launch{{}, true}));
+  }
+  for (const auto& program : programs) program->Resume();
+  int windows = 0;
+  Program* survivor = nullptr;
+  for (const auto& program : programs) {
+    // Each either shows the window or leaves with 0, showing nothing.
+    const long code = program->WaitForExit(3000);
+    if (code == -1) {
+      EXPECT_TRUE(program->WaitForWindow());
+      ++windows;
+      survivor = program.get();
+    } else {
+      EXPECT_EQ(code, 0);
+    }
+  }
+  EXPECT_EQ(windows, 1);
+  if (survivor != nullptr) CloseWithExitButton(*survivor);
+}
+
+TEST_F(AdversarialTest, ATenThousandCharacterDescriptionSendsExactly255Units) {
+  PutSettings("[Auto]\r\nType=1\r\nDescription=" + std::string(10000, 'x') + "\r\n");
+  const std::vector<Request> requests = UnattendedRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].description, std::u16string(255, u'x'));
+}
+
+TEST_F(AdversarialTest, ATenMegabyteSettingsFileWithTheDataAtItsEndStillWorks) {
+  std::string bytes;
+  bytes.reserve(10'500'000);
+  for (int section = 0; bytes.size() < 10'000'000; ++section) {
+    bytes += "[Filler" + std::to_string(section) + "]\r\n";
+    for (int key = 0; key < 50; ++key) {
+      bytes += "key" + std::to_string(key) + "=" + std::string(150, 'v') + "\r\n";
+    }
+  }
+  bytes += "[Auto]\r\nType=2\r\nDescription=at the very end\r\n";
+  PutSettings(bytes);
+  const std::vector<Request> requests = UnattendedRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].type, 7u);
+  EXPECT_EQ(requests[0].description, u"at the very end");
+}
+
+// A save that fails half-way (no temporary file can be made; the old file
+// cannot be replaced) leaves the old file whole and says why.
+TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
+  const std::string old = "[Auto]\r\nType=1\r\nDescription=keep me\r\n\r\n";
+  PutSettings(old);
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.SetDescription(L"replacement");
+  const std::wstring temporary = SettingsFile() + L".tmp";
+  support::UniqueFile reader;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 0) {
+      CreateDirectoryW(temporary.c_str(), nullptr);
+    } else {
+      // The temporary file is written whole, but another reader keeps the
+      // old file from being replaced.
+      RemoveDirectoryW(temporary.c_str());
+      reader.reset(CreateFileW(SettingsFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(reader);
+    }
+    program.Click(ui::kIdButtonSave);
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box) << attempt;
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    EXPECT_NE(box.text.find(L"Tolvane.ini"), std::wstring::npos);
+    Program::Answer(box);
+    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), old) << attempt;
+  }
+  EXPECT_EQ(GetFileAttributesW(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+  CloseWithExitButton(program);
+}
+
+TEST_F(AdversarialTest, ALoneSurrogateInAUtf16FileGoesOutAsReadAndSurvivesASave) {
+  const std::u16string description{u'a', 0xD800, u'b'};
+  const std::string bytes = Utf16LeWithMark(u"[Auto]\r\nType=0\r\nDescription=" + description +
+                                            u"\r\n\r\n");
+  PutSettings(bytes);
+  const std::vector<Request> requests = UnattendedRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].description, description);
+
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.SetDescription(std::wstring(description.begin(), description.end()));
+  program.Click(ui::kIdButtonSave);
+  Sleep(500);
+  EXPECT_FALSE(program.BoxOpen());
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), bytes);
+  CloseWithExitButton(program);
+}
+
+TEST_F(AdversarialTest, AFileOfRandomBytesIsReadByTheRulesWithoutHarm) {
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 3; ++round) {
+    std::string bytes(4096, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    PutSettings(bytes);
+    EXPECT_EQ(UnattendedRequests().size(), 1u) << round;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
