@@ -1,0 +1,154 @@
+// Start-up, unattended-run and memory figures of Tolvane.exe against bare
+// programs, measured in one run with A and B interleaved (A B A B ...).
+//
+//   bench_driver <Tolvane.exe> <bare window.exe> <bare request.exe> <pairs>
+//
+// Prints one line a figure: name, A's median, B's median, the ratio of the
+// medians, and the smallest and largest ratio of one pair.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER frequency{}, counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::wstring Windows(const char* unixPath) {
+  std::wstring path = L"Z:";
+  for (const char* c = unixPath; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  return path;
+}
+
+struct Started {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+};
+
+Started Start(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info)) {
+    std::fprintf(stderr, "cannot start %ls\n", program.c_str());
+    std::exit(2);
+  }
+  CloseHandle(info.hThread);
+  return {info.hProcess, info.dwProcessId};
+}
+
+struct Search {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<Search*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search.process && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Milliseconds from the start until the window is shown and its thread has
+// gone idle (it answers a message sent after the showing); then closes it
+// and reports the process's peak working set in KiB.
+double TimeToWindow(const std::wstring& program, double& peakKiB) {
+  const double begin = Now();
+  const Started started = Start(program, L"");
+  Search search{started.id, nullptr};
+  while (search.found == nullptr) {
+    EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) Sleep(0);
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+  const double elapsed = Now() - begin;
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  peakKiB = GetProcessMemoryInfo(started.process, &memory, sizeof memory)
+                ? static_cast<double>(memory.PeakWorkingSetSize) / 1024.0
+                : 0.0;
+  PostMessageW(search.found, WM_CLOSE, 0, 0);
+  WaitForSingleObject(started.process, 10000);
+  CloseHandle(started.process);
+  return elapsed;
+}
+
+double TimeToExit(const std::wstring& program, const std::wstring& arguments) {
+  const double begin = Now();
+  const Started started = Start(program, arguments);
+  WaitForSingleObject(started.process, 30000);
+  const double elapsed = Now() - begin;
+  DWORD code = 1;
+  GetExitCodeProcess(started.process, &code);
+  CloseHandle(started.process);
+  if (code != 0) {
+    std::fprintf(stderr, "%ls ended with %lu\n", program.c_str(), code);
+    std::exit(3);
+  }
+  return elapsed;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void Report(const char* name, const char* unit, const std::vector<double>& a,
+            const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("%s %s %.2f %.2f %.3f %.3f %.3f\n", name, unit, Median(a), Median(b),
+              Median(a) / Median(b), *low, *high);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: bench_driver <Tolvane.exe> <bare window> <bare request> <pairs>\n");
+    return 2;
+  }
+  const std::wstring tolvane = Windows(argv[1]);
+  const std::wstring bareWindow = Windows(argv[2]);
+  const std::wstring bareRequest = Windows(argv[3]);
+  const int pairs = std::atoi(argv[4]);
+
+  std::vector<double> startA, startB, memoryA, memoryB, runA, runB;
+  for (int i = -2; i < pairs; ++i) {  // two warm-up pairs, not counted
+    double peakA = 0, peakB = 0;
+    const double a = TimeToWindow(tolvane, peakA);
+    const double b = TimeToWindow(bareWindow, peakB);
+    const double unattendedA = TimeToExit(tolvane, L"/A");
+    const double unattendedB = TimeToExit(bareRequest, L"");
+    if (i < 0) continue;
+    startA.push_back(a);
+    startB.push_back(b);
+    memoryA.push_back(peakA);
+    memoryB.push_back(peakB);
+    runA.push_back(unattendedA);
+    runB.push_back(unattendedB);
+  }
+  Report("start-to-window", "ms", startA, startB);
+  Report("unattended-run", "ms", runA, runB);
+  Report("peak-memory", "KiB", memoryA, memoryB);
+  return 0;
+}
