@@ -172,12 +172,16 @@ void TMainForm::ApplyDpi(int dpi) {
   dpi_ = dpi;
   // The window and the panels keep the design height; the five controls
   // take 11 points. Both in the menu font's face.
-  formFont_ = CreateFontOfHeight(menuFace_, ScaleForDpi(kDesignFontPixels, dpi));
-  controlFont_ = CreateFontOfHeight(menuFace_, PointsToPixels(kControlFontPoints, dpi));
-  for (HWND control : {window_, PanelMain, PanelSub, Animate}) SetFont(control, formFont_);
+  // The old fonts are released only once no control uses them any more.
+  support::UniqueFont formFont = CreateFontOfHeight(menuFace_, ScaleForDpi(kDesignFontPixels, dpi));
+  support::UniqueFont controlFont =
+      CreateFontOfHeight(menuFace_, PointsToPixels(kControlFontPoints, dpi));
+  for (HWND control : {window_, PanelMain, PanelSub, Animate}) SetFont(control, formFont);
   for (HWND control : {ComboBox, ButtonExecute, ButtonSave, ButtonClose, Edit}) {
-    SetFont(control, controlFont_);
+    SetFont(control, controlFont);
   }
+  formFont_ = std::move(formFont);
+  controlFont_ = std::move(controlFont);
 
   const MainLayout layout = ComputeMainLayout(dpi);
   Place(PanelMain, layout.panel);
