@@ -13,12 +13,24 @@ namespace {
 
 constexpr DWORD kMessageTimeoutMs = 5000;
 
+// Every wait stretches by TOLVANE_TIME_SCALE, for machines much slower than
+// these (an emulated processor).
+DWORD Scaled(DWORD milliseconds) {
+  static const DWORD scale = [] {
+    const char* value = std::getenv("TOLVANE_TIME_SCALE");
+    const long parsed = value == nullptr ? 1 : std::strtol(value, nullptr, 10);
+    return parsed > 1 ? static_cast<DWORD>(parsed) : DWORD{1};
+  }();
+  return milliseconds * scale;
+}
+
+
 std::wstring Widen(const std::string& text) { return {text.begin(), text.end()}; }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
-                           &result)) {
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
+                           Scaled(kMessageTimeoutMs), &result)) {
     return -1;
   }
   return static_cast<LRESULT>(result);
@@ -228,7 +240,7 @@ std::string ReadFileBytes(const std::wstring& path) {
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  const ULONGLONG end = GetTickCount64() + Scaled(timeoutMs);
   for (;;) {
     if (condition()) return true;
     if (GetTickCount64() > end) return false;
@@ -288,7 +300,7 @@ HWND Program::WaitForWindow(DWORD timeoutMs) {
   if (window_ != nullptr) {
     // Past its first activation and idle again.
     Send(window_, WM_NULL);
-    Sleep(50);
+    Sleep(Scaled(50));
     Send(window_, WM_NULL);
   }
   return window_;
@@ -361,7 +373,7 @@ Box Program::WaitForBox(DWORD timeoutMs) const {
   Box box;
   WaitUntil([&] { return (box.window = FindTopLevel(processId_, L"#32770")) != nullptr; }, timeoutMs);
   if (!box) return box;
-  Sleep(100);  // drawn
+  Sleep(Scaled(100));  // drawn
   box.text = TextOf(GetDlgItem(box.window, 0xFFFF));
   box.icon = IconOfBox(box.window);
   return box;
@@ -402,7 +414,9 @@ std::vector<Request> Program::Requests() const {
 }
 
 long Program::WaitForExit(DWORD timeoutMs) {
-  if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
+  if (!process_ || WaitForSingleObject(process_.get(), Scaled(timeoutMs)) != WAIT_OBJECT_0) {
+    return -1;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process_.get(), &code);
   return static_cast<long>(code);
