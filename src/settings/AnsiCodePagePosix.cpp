@@ -26,6 +26,7 @@ class Converter {
   template <typename OnBad>
   bool convert(std::string_view input, std::string& output, OnBad onBad) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    output.reserve(output.size() + input.size() * 2);
     auto* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
     char buffer[4096];

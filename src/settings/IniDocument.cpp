@@ -104,7 +104,14 @@ void IniDocument::set(std::u16string_view section, std::u16string_view key,
 }
 
 std::u16string IniDocument::serialize() const {
+  // One allocation for the whole text: a large file is never copied while it grows.
+  std::size_t length = 0;
+  for (const Section& section : sections_) {
+    length += section.name.size() + 6;
+    for (const Line& line : section.lines) length += line.key.size() + line.value.size() + 3;
+  }
   std::u16string text;
+  text.reserve(length);
   for (const Section& section : sections_) {
     text += u'[';
     text += section.name;
