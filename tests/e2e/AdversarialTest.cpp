@@ -7,12 +7,6 @@ namespace {
 
 class AdversarialTest : public ProgramTest {
  protected:
-  static void PutSettings(const std::string& bytes) {
-    CreateDirectoryW((RoamingFolder() + L"\\Kelmor Project").c_str(), nullptr);
-    CreateDirectoryW(DataFolder().c_str(), nullptr);
-    WriteFileBytes(SettingsFile(), bytes);
-  }
-
   static std::string Utf16LeWithMark(const std::u16string& text) {
     std::string bytes = "\xFF\xFE";
     for (char16_t unit : text) {

@@ -3,17 +3,8 @@
 namespace e2e {
 namespace {
 
-constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
-
 class AutoRunTest : public ProgramTest {
  protected:
-  // A settings file as a user's editor might have left it.
-  static void PutSettings(const std::string& bytes) {
-    CreateDirectoryW((RoamingFolder() + L"\\Kelmor Project").c_str(), nullptr);
-    CreateDirectoryW(DataFolder().c_str(), nullptr);
-    WriteFileBytes(SettingsFile(), bytes);
-  }
-
   static void Save(Program& program, int kind, const std::wstring& description) {
     program.SetKind(kind);
     program.SetDescription(description);

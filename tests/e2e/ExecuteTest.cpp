@@ -5,8 +5,6 @@ namespace {
 
 using ExecuteTest = ProgramTest;
 
-constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
-
 std::u16string U16(const std::wstring& text) { return {text.begin(), text.end()}; }
 
 HCURSOR CurrentCursor() {

@@ -5,10 +5,19 @@
 
 namespace e2e {
 
+inline constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
+
 // Every test starts from a user who never ran the program.
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { RemoveTree(RoamingFolder() + L"\\Kelmor Project"); }
+
+  // A settings file as a user's editor might have left it.
+  static void PutSettings(const std::string& bytes) {
+    CreateDirectoryW((RoamingFolder() + L"\\Kelmor Project").c_str(), nullptr);
+    CreateDirectoryW(DataFolder().c_str(), nullptr);
+    WriteFileBytes(SettingsFile(), bytes);
+  }
 
   // Closes the window with 終了 and expects an orderly end.
   static void CloseWithExitButton(Program& program) {
