@@ -62,12 +62,6 @@ struct GdiObjectTraits {
   static void close(Type value) noexcept { DeleteObject(value); }
 };
 
-struct IconTraits {
-  using Type = HICON;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { DestroyIcon(value); }
-};
-
 using UniqueFile = UniqueHandle<FileTraits>;
 using UniqueMutex = UniqueHandle<KernelObjectTraits<0>>;
 using UniqueThread = UniqueHandle<KernelObjectTraits<1>>;
@@ -77,6 +71,5 @@ using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
-using UniqueIcon = UniqueHandle<IconTraits>;
 
 }  // namespace support
