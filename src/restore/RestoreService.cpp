@@ -35,8 +35,7 @@ SetRestorePointW g_setRestorePoint = nullptr;
 void LoadRestoreService() {
   g_library = support::LoadSystemLibrary(L"srclient.dll");
   if (g_library) {
-    g_setRestorePoint = reinterpret_cast<SetRestorePointW>(
-        reinterpret_cast<void*>(GetProcAddress(g_library.get(), "SRSetRestorePointW")));
+    g_setRestorePoint = support::FunctionOf<SetRestorePointW>(g_library.get(), "SRSetRestorePointW");
   }
 }
 

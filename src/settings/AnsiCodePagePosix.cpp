@@ -1,5 +1,7 @@
 #include "AnsiCodePage.h"
 
+#include "Utf.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -50,25 +52,6 @@ class Converter {
   iconv_t handle_;
 };
 
-std::u16string fromUtf16Le(const std::string& bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  }
-  return text;
-}
-
-std::string toUtf16Le(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 std::u16string ansiToUtf16(std::string_view bytes) {
@@ -79,13 +62,13 @@ std::u16string ansiToUtf16(std::string_view bytes) {
     out.append("\xFD\xFF", 2);  // U+FFFD
     return std::size_t{1};
   });
-  return fromUtf16Le(utf16);
+  return bytesToUtf16(utf16, false);
 }
 
 std::optional<std::string> utf16ToAnsiExact(std::u16string_view text) {
   thread_local Converter converter(kAnsiName, "UTF-16LE");
   std::string ansi;
-  if (!converter.convert(toUtf16Le(text), ansi, [](std::string&) { return std::size_t{0}; })) {
+  if (!converter.convert(utf16ToBytes(text, false), ansi, [](std::string&) { return std::size_t{0}; })) {
     return std::nullopt;
   }
   if (ansiToUtf16(ansi) != text) return std::nullopt;

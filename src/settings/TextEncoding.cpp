@@ -13,28 +13,6 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-std::u16string decodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    text[i] = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
-  }
-  return text;
-}
-
-std::string encodeUtf16(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    const auto high = static_cast<char>(unit >> 8);
-    const auto low = static_cast<char>(unit & 0xFF);
-    bytes.push_back(bigEndian ? high : low);
-    bytes.push_back(bigEndian ? low : high);
-  }
-  return bytes;
-}
-
 bool hasNonAscii(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(),
                      [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
@@ -54,10 +32,10 @@ DecodedText decodeWhole(std::string_view bytes) {
     return {utf8ToUtf16(bytes.substr(kUtf8Mark.size())), TextEncoding::Utf8Bom};
   }
   if (bytes.starts_with(kUtf16LeMark)) {
-    return {decodeUtf16(bytes.substr(kUtf16LeMark.size()), false), TextEncoding::Utf16LeBom};
+    return {bytesToUtf16(bytes.substr(kUtf16LeMark.size()), false), TextEncoding::Utf16LeBom};
   }
   if (bytes.starts_with(kUtf16BeMark)) {
-    return {decodeUtf16(bytes.substr(kUtf16BeMark.size()), true), TextEncoding::Utf16BeBom};
+    return {bytesToUtf16(bytes.substr(kUtf16BeMark.size()), true), TextEncoding::Utf16BeBom};
   }
   if (takenForUtf8(bytes)) {
     return {utf8ToUtf16(bytes), TextEncoding::Utf8};
@@ -87,9 +65,9 @@ std::string encodeText(std::u16string_view text, TextEncoding encoding) {
     case TextEncoding::Utf8Bom:
       return std::string(kUtf8Mark) + utf16ToUtf8(text);
     case TextEncoding::Utf16LeBom:
-      return std::string(kUtf16LeMark) + encodeUtf16(text, false);
+      return std::string(kUtf16LeMark) + utf16ToBytes(text, false);
     case TextEncoding::Utf16BeBom:
-      return std::string(kUtf16BeMark) + encodeUtf16(text, true);
+      return std::string(kUtf16BeMark) + utf16ToBytes(text, true);
   }
   return {};
 }

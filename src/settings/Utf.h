@@ -16,4 +16,8 @@ std::u16string utf8ToUtf16(std::string_view bytes);
 // A lone surrogate has no UTF-8 form and becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 
+// UTF-16 code units as bytes in either order, and back (an odd last byte is dropped).
+std::string utf16ToBytes(std::u16string_view text, bool bigEndian);
+std::u16string bytesToUtf16(std::string_view bytes, bool bigEndian);
+
 }  // namespace settings

@@ -13,8 +13,7 @@ constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 template <typename Function>
 Function kernelFunction(const char* name) noexcept {
-  return reinterpret_cast<Function>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+  return SystemFunction<Function>(L"kernel32.dll", name);
 }
 
 bool searchFlagsSupported() noexcept {

@@ -2,6 +2,7 @@
 
 #include "../settings/SettingsError.h"
 #include "../settings/Utf.h"
+#include "../support/SystemLibrary.h"
 
 namespace ui {
 namespace {
@@ -69,8 +70,8 @@ int RunMessageLoop(HWND mainWindow) {
 
 int DpiOfWindow(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto getDpiForWindow =
+      support::SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
   if (getDpiForWindow != nullptr && window != nullptr) {
     if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
   }

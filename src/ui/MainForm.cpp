@@ -12,6 +12,7 @@
 #include "../support/CommandLine.h"
 #include "../support/Kelmor.h"
 #include "../support/PlatformGaps.h"
+#include "../support/SystemLibrary.h"
 #include "../support/WideText.h"
 
 #include <commctrl.h>
@@ -78,8 +79,8 @@ std::wstring SettingsPath() { return Kelmor::UserDataFolder + kSettingsFileName;
 RECT WindowRectForClient(int width, int height, int dpi) {
   RECT rect{0, 0, width, height};
   using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  static const auto adjustForDpi =
+      support::SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
   if (adjustForDpi == nullptr ||
       !adjustForDpi(&rect, kWindowStyle, FALSE, kWindowExStyle, static_cast<UINT>(dpi))) {
     AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);

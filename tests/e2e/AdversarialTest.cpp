@@ -15,12 +15,6 @@ class AdversarialTest : public ProgramTest {
     }
     return bytes;
   }
-
-  static std::vector<Request> UnattendedRequests() {
-    Program program(L"/A");
-    EXPECT_EQ(program.WaitForExit(30000), 0);
-    return program.Requests();
-  }
 };
 
 TEST_F(AdversarialTest, ALibraryPlantedBesideTheProgramIsNeverLoaded) {
@@ -71,7 +65,7 @@ TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {
 
 TEST_F(AdversarialTest, ATenThousandCharacterDescriptionSendsExactly255Units) {
   PutSettings("[Auto]\r\nType=1\r\nDescription=" + std::string(10000, 'x') + "\r\n");
-  const std::vector<Request> requests = UnattendedRequests();
+  const std::vector<Request> requests = UnattendedRequests(30000);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].description, std::u16string(255, u'x'));
 }
@@ -87,7 +81,7 @@ TEST_F(AdversarialTest, ATenMegabyteSettingsFileWithTheDataAtItsEndStillWorks) {
   }
   bytes += "[Auto]\r\nType=2\r\nDescription=at the very end\r\n";
   PutSettings(bytes);
-  const std::vector<Request> requests = UnattendedRequests();
+  const std::vector<Request> requests = UnattendedRequests(30000);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].type, 7u);
   EXPECT_EQ(requests[0].description, u"at the very end");
@@ -132,7 +126,7 @@ TEST_F(AdversarialTest, ALoneSurrogateInAUtf16FileGoesOutAsReadAndSurvivesASave)
   const std::string bytes = Utf16LeWithMark(u"[Auto]\r\nType=0\r\nDescription=" + description +
                                             u"\r\n\r\n");
   PutSettings(bytes);
-  const std::vector<Request> requests = UnattendedRequests();
+  const std::vector<Request> requests = UnattendedRequests(30000);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].description, description);
 
@@ -152,7 +146,7 @@ TEST_F(AdversarialTest, AFileOfRandomBytesIsReadByTheRulesWithoutHarm) {
     std::string bytes(4096, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
     PutSettings(bytes);
-    EXPECT_EQ(UnattendedRequests().size(), 1u) << round;
+    EXPECT_EQ(UnattendedRequests(30000).size(), 1u) << round;
   }
 }
 

@@ -16,9 +16,7 @@ class AutoRunTest : public ProgramTest {
 
   // An unattended run that must end by itself, with no box, after one request.
   static Request RunUnattended() {
-    Program program(L"/A");
-    EXPECT_EQ(program.WaitForExit(), 0);
-    const std::vector<Request> requests = program.Requests();
+    const std::vector<Request> requests = UnattendedRequests();
     EXPECT_EQ(requests.size(), 1u);
     return requests.empty() ? Request{} : requests.front();
   }

@@ -19,6 +19,13 @@ class ProgramTest : public ::testing::Test {
     WriteFileBytes(SettingsFile(), bytes);
   }
 
+  // An unattended run that must end by itself with 0; what it asked for.
+  static std::vector<Request> UnattendedRequests(DWORD timeoutMs = 10000) {
+    Program program(L"/A");
+    EXPECT_EQ(program.WaitForExit(timeoutMs), 0);
+    return program.Requests();
+  }
+
   // Closes the window with 終了 and expects an orderly end.
   static void CloseWithExitButton(Program& program) {
     program.Click(ui::kIdButtonClose);
