@@ -100,11 +100,12 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
+// One for the process, made before anything runs, so it needs no guarded
+// first use.
+PosixFileSystem g_files;
+
 }  // namespace
 
-FileSystem& platformFileSystem() {
-  static PosixFileSystem files;
-  return files;
-}
+FileSystem& platformFileSystem() { return g_files; }
 
 }  // namespace settings

@@ -1,7 +1,5 @@
 #include "SettingsError.h"
 
-#include "Utf.h"
-
 namespace settings {
 namespace {
 
@@ -12,8 +10,9 @@ std::u16string describe(const std::u16string& what, const std::u16string& path,
 
 }  // namespace
 
-SettingsError::SettingsError(std::u16string message)
-    : std::runtime_error(utf16ToUtf8(message)), message_(std::move(message)) {}
+SettingsError::SettingsError(std::u16string message) : message_(std::move(message)) {}
+
+const char* SettingsError::what() const noexcept { return "the settings file cannot be read or written"; }
 
 std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause) {
   return describe(u"を開けません。", path, cause);

@@ -2,14 +2,17 @@
 // The one error the settings file raises: the file could not be read or
 // written. Its message names the full path and gives the system's own text
 // for the cause, ready to be shown to the user.
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace settings {
 
-class SettingsError : public std::runtime_error {
+class SettingsError : public std::exception {
  public:
   explicit SettingsError(std::u16string message);
+  // The text is UTF-16 and only message() carries it; a narrow copy would
+  // bring the library's whole narrow string machinery into the program.
+  const char* what() const noexcept override;
   const std::u16string& message() const noexcept { return message_; }
 
  private:

@@ -98,11 +98,12 @@ class Win32FileSystem final : public FileSystem {
   void removeQuietly(const std::u16string& path) noexcept override { DeleteFileW(wide(path)); }
 };
 
+// One for the process, made before anything runs, so it needs no guarded
+// first use.
+Win32FileSystem g_files;
+
 }  // namespace
 
-FileSystem& platformFileSystem() {
-  static Win32FileSystem files;
-  return files;
-}
+FileSystem& platformFileSystem() { return g_files; }
 
 }  // namespace settings

@@ -11,6 +11,12 @@ bool g_busyCursor = false;
 
 std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
 
+// Looked up while the program starts, before any thread of ours exists, so
+// no guarded first use is needed (Windows 10 1607 and later have it).
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+const auto getDpiForWindow =
+    support::SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+
 }  // namespace
 
 void ShowMessageBox(HWND owner, const wchar_t* text, UINT icon) {
@@ -69,9 +75,6 @@ int RunMessageLoop(HWND mainWindow) {
 }
 
 int DpiOfWindow(HWND window) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow =
-      support::SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
   if (getDpiForWindow != nullptr && window != nullptr) {
     if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
   }

@@ -76,11 +76,13 @@ HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, D
 
 std::wstring SettingsPath() { return Kelmor::UserDataFolder + kSettingsFileName; }
 
+// Looked up while the program starts (Windows 10 1607 and later have it).
+using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+const auto adjustForDpi =
+    support::SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+
 RECT WindowRectForClient(int width, int height, int dpi) {
   RECT rect{0, 0, width, height};
-  using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi =
-      support::SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
   if (adjustForDpi == nullptr ||
       !adjustForDpi(&rect, kWindowStyle, FALSE, kWindowExStyle, static_cast<UINT>(dpi))) {
     AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
