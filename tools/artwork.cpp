@@ -1,12 +1,14 @@
 // Draws the program's own artwork at build time: the window icon (16, 32 and
 // 48 pixels) and the copy-files clip (34 frames of 272 by 60, 10 frames a
-// second, 8-bit RLE in an AVI file). Runs on the build host.
+// second, 8-bit RLE in an AVI file, each frame after the first stored as
+// its difference from the one before). Runs on the build host.
 //
 //   artwork <output folder>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -84,22 +86,120 @@ Canvas drawFrame(int frame) {
   return c;
 }
 
-// Encoded runs only, bottom row first, as an RLE8 bitmap stores them.
-Bytes encodeRle8(const Canvas& c) {
+// RLE8 as a bitmap stores it: bottom row first, runs of one colour. The
+// first frame is whole; every later one holds only the pixels that differ
+// from the frame before it and skips the rest with the format's delta
+// escape, so the clip stays a small part of the program.
+void putRun(Bytes& out, const std::uint8_t* pixels, int count) {
+  for (int x = 0; x < count;) {
+    int run = 1;
+    while (x + run < count && run < 255 && pixels[x + run] == pixels[x]) ++run;
+    out.push_back(static_cast<std::uint8_t>(run));
+    out.push_back(pixels[x]);
+    x += run;
+  }
+}
+
+Bytes encodeKeyFrame(const Canvas& c) {
   Bytes out;
   for (int y = kClipHeight - 1; y >= 0; --y) {
-    const std::uint8_t* row = &c.pixels[y * kClipWidth];
-    for (int x = 0; x < kClipWidth;) {
-      int run = 1;
-      while (x + run < kClipWidth && run < 255 && row[x + run] == row[x]) ++run;
-      out.push_back(static_cast<std::uint8_t>(run));
-      out.push_back(row[x]);
-      x += run;
-    }
+    putRun(out, &c.pixels[y * kClipWidth], kClipWidth);
     out.push_back(0);
     out.push_back(y == 0 ? 1 : 0);  // end of line, or of the bitmap
   }
   return out;
+}
+
+// Rows are counted from the bottom, as the stream walks them.
+const std::uint8_t* rowOf(const Canvas& c, int row) {
+  return &c.pixels[(kClipHeight - 1 - row) * kClipWidth];
+}
+
+Bytes encodeDeltaFrame(const Canvas& previous, const Canvas& c) {
+  // Unchanged gaps shorter than a delta escape costs are simply repainted.
+  constexpr int kShortestSkip = 4;
+  Bytes out;
+  int atX = 0;
+  int atRow = 0;
+  const auto moveTo = [&](int x, int row) {
+    if (x < atX) {  // only forwards: to the next row's start first
+      out.push_back(0);
+      out.push_back(0);
+      atX = 0;
+      ++atRow;
+    }
+    while (x > atX || row > atRow) {
+      const int dx = std::min(x - atX, 255);
+      const int dy = std::min(row - atRow, 255);
+      out.push_back(0);
+      out.push_back(2);
+      out.push_back(static_cast<std::uint8_t>(dx));
+      out.push_back(static_cast<std::uint8_t>(dy));
+      atX += dx;
+      atRow += dy;
+    }
+  };
+  for (int row = 0; row < kClipHeight; ++row) {
+    const std::uint8_t* before = rowOf(previous, row);
+    const std::uint8_t* now = rowOf(c, row);
+    for (int x = 0; x < kClipWidth;) {
+      if (before[x] == now[x]) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      for (int gap = 0; end + gap < kClipWidth && gap < kShortestSkip;) {
+        if (before[end + gap] != now[end + gap]) {
+          end += gap + 1;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      moveTo(x, row);
+      putRun(out, now + x, end - x);
+      atX = end;
+      x = end;
+    }
+  }
+  out.push_back(0);
+  out.push_back(1);  // end of the bitmap: the rest stays as it was
+  return out;
+}
+
+// Plays the encoded frames back as a decoder does, so a fault in the encoder
+// fails the build instead of showing a smeared clip.
+bool decodesTo(const std::vector<Bytes>& frames, const std::vector<Canvas>& expected) {
+  std::vector<std::uint8_t> screen(kClipWidth * kClipHeight, 0xFF);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Bytes& f = frames[i];
+    int x = 0;
+    int row = 0;
+    for (std::size_t at = 0; at + 1 < f.size();) {
+      const int count = f[at];
+      const int value = f[at + 1];
+      at += 2;
+      if (count > 0) {
+        for (int k = 0; k < count; ++k, ++x) {
+          if (x >= kClipWidth || row >= kClipHeight) return false;
+          screen[(kClipHeight - 1 - row) * kClipWidth + x] = static_cast<std::uint8_t>(value);
+        }
+      } else if (value == 0) {
+        x = 0;
+        ++row;
+      } else if (value == 1) {
+        break;
+      } else if (value == 2 && at + 1 < f.size()) {
+        x += f[at];
+        row += f[at + 1];
+        at += 2;
+      } else {
+        return false;  // the encoder writes no literal runs
+      }
+    }
+    if (screen != expected[i].pixels) return false;
+  }
+  return true;
 }
 
 void startChunk(Bytes& out, const char* id, std::size_t& sizeAt) {
@@ -117,11 +217,17 @@ void startList(Bytes& out, const char* kind, const char* type, std::size_t& size
 }
 
 Bytes buildClip() {
+  std::vector<Canvas> drawn;
   std::vector<Bytes> frames;
   std::uint32_t largest = 0;
   for (int i = 0; i < kFrames; ++i) {
-    frames.push_back(encodeRle8(drawFrame(i)));
+    drawn.push_back(drawFrame(i));
+    frames.push_back(i == 0 ? encodeKeyFrame(drawn[0]) : encodeDeltaFrame(drawn[i - 1], drawn[i]));
     largest = std::max<std::uint32_t>(largest, static_cast<std::uint32_t>(frames.back().size()));
+  }
+  if (!decodesTo(frames, drawn)) {
+    std::fprintf(stderr, "artwork: the encoded clip does not play back as drawn\n");
+    std::exit(1);
   }
   Bytes out;
   std::size_t riff, hdrl, avih, strl, strh, strf, movi, idx1;
@@ -196,7 +302,7 @@ Bytes buildClip() {
   startChunk(out, "idx1", idx1);
   for (const auto& [offset, size] : index) {
     putFourcc(out, "00db");
-    put32(out, 0x10);  // AVIIF_KEYFRAME
+    put32(out, &offset == &index.front().first ? 0x10 : 0);  // AVIIF_KEYFRAME: the first only
     put32(out, offset);
     put32(out, size);
   }
