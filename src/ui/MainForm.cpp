@@ -148,11 +148,7 @@ void TMainForm::CreateControls() {
                             kIdButtonClose, instance_);
   ButtonSave = CreateChild(WC_BUTTONW, L"自動実行データとして保存", WS_TABSTOP | kButtonStyle, 0,
                            PanelMain, kIdButtonSave, instance_);
-  // No ACS_TIMER: the control plays on a thread of its own where it can.
-  Animate = CreateChild(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, 0, PanelSub,
-                        kIdAnimate, instance_);
-  Animate_OpenEx(Animate, ShellResources.ModuleHolding(kCopyFilesClip),
-                 MAKEINTRESOURCEW(kCopyFilesClip));
+  // Animate comes with the first busy presentation (PrepareAnimation).
   focusBeforeDeactivation_ = ButtonExecute;
 }
 
@@ -179,7 +175,8 @@ void TMainForm::ApplyDpi(int dpi) {
   support::UniqueFont formFont = CreateFontOfHeight(menuFace_, ScaleForDpi(kDesignFontPixels, dpi));
   support::UniqueFont controlFont =
       CreateFontOfHeight(menuFace_, PointsToPixels(kControlFontPoints, dpi));
-  for (HWND control : {window_, PanelMain, PanelSub, Animate}) SetFont(control, formFont);
+  for (HWND control : {window_, PanelMain, PanelSub}) SetFont(control, formFont);
+  if (Animate != nullptr) SetFont(Animate, formFont);
   for (HWND control : {ComboBox, ButtonExecute, ButtonSave, ButtonClose, Edit}) {
     SetFont(control, controlFont);
   }
@@ -196,7 +193,20 @@ void TMainForm::ApplyDpi(int dpi) {
   Place(ButtonExecute, layout.buttonExecute);
   Place(ButtonSave, layout.buttonSave);
   Place(ButtonClose, layout.buttonClose);
-  Place(Animate, layout.animate);
+  if (Animate != nullptr) Place(Animate, layout.animate);
+}
+
+// Most starts never show the clip, and making the control ready brings the
+// system's video support into the process: it waits for its first use.
+void TMainForm::PrepareAnimation() {
+  if (Animate != nullptr) return;
+  // No ACS_TIMER: the control plays on a thread of its own where it can.
+  Animate = CreateChild(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, 0, PanelSub,
+                        kIdAnimate, instance_);
+  SetFont(Animate, formFont_);
+  Place(Animate, ComputeMainLayout(dpi_).animate);
+  Animate_OpenEx(Animate, ShellResources.ModuleHolding(kCopyFilesClip),
+                 MAKEINTRESOURCEW(kCopyFilesClip));
 }
 
 void TMainForm::Show() {
@@ -396,6 +406,7 @@ void TMainForm::EnterBusyPresentation() {
   SetWindowTextW(window_, kBusyCaption);
   SetScreenCursorBusy(true);
   SetFocus(window_);
+  PrepareAnimation();
   ShowWindow(PanelMain, SW_HIDE);
   ShowWindow(PanelSub, SW_SHOW);
   Animate_Stop(Animate);

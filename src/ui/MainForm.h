@@ -49,6 +49,7 @@ class TMainForm {
   void OnActivate(bool active);
   void OnRestoreFinished(bool accepted);
   void OnClose();
+  void PrepareAnimation();
   void EnterBusyPresentation();
   void LeaveBusyPresentation();
 
