@@ -1,5 +1,7 @@
 #include "IniDocument.h"
 
+#include <cstdint>
+
 namespace settings {
 namespace {
 
@@ -14,12 +16,8 @@ std::u16string_view trim(std::u16string_view text) {
 }
 
 // Simple letter case is enough for the names this program writes.
-std::u16string foldCase(std::u16string_view text) {
-  std::u16string folded(text);
-  for (char16_t& c : folded) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return folded;
+char16_t foldCase(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
 std::u16string_view cutAtLineBreak(std::u16string_view value) {
@@ -44,62 +42,96 @@ void forEachLine(std::u16string_view text, OnLine onLine) {
 
 }  // namespace
 
-IniDocument IniDocument::parse(std::u16string_view text) {
+std::size_t IniDocument::FoldedHash::operator()(std::u16string_view name) const noexcept {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char16_t c : name) hash = (hash ^ foldCase(c)) * 1099511628211u;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+bool IniDocument::FoldedEqual::operator()(std::u16string_view a,
+                                          std::u16string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  }
+  return true;
+}
+
+IniDocument IniDocument::parse(std::u16string text) {
   IniDocument document;
+  const std::u16string_view whole = document.texts_.emplace_back(std::move(text));
   Section* current = nullptr;
-  forEachLine(text, [&](std::u16string_view raw) {
+  forEachLine(whole, [&](std::u16string_view raw) {
     const std::u16string_view line = trim(raw);
     if (line.empty() || line.front() == u';') return;
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-      current = &document.appendSection(std::u16string(trim(line.substr(1, line.size() - 2))));
+      current = &document.appendSection(trim(line.substr(1, line.size() - 2)));
       return;
     }
     if (current == nullptr) return;
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) {
-      appendLine(*current, Line{false, std::u16string(line), {}});
+      appendLine(*current, Line{false, line, {}});
     } else {
-      appendLine(*current, Line{true, std::u16string(trim(line.substr(0, equals))),
-                                std::u16string(trim(line.substr(equals + 1)))});
+      appendLine(*current,
+                 Line{true, trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
     }
   });
   return document;
 }
 
-IniDocument::Section& IniDocument::appendSection(std::u16string name) {
-  firstSectionByName_.try_emplace(foldCase(name), sections_.size());
-  return sections_.emplace_back(Section{std::move(name), {}, {}});
+std::u16string_view IniDocument::keep(std::u16string_view text) {
+  return texts_.emplace_back(text);
+}
+
+IniDocument::Section& IniDocument::appendSection(std::u16string_view name) {
+  firstSectionByName_.try_emplace(name, sections_.size());
+  return sections_.emplace_back(Section{name, {}, {}});
 }
 
 void IniDocument::appendLine(Section& section, Line line) {
-  if (line.isEntry) section.firstEntryByKey.try_emplace(foldCase(line.key), section.lines.size());
-  section.lines.push_back(std::move(line));
+  if (line.isEntry && section.firstEntryByKey) {
+    section.firstEntryByKey->try_emplace(line.key, section.lines.size());
+  }
+  section.lines.push_back(line);
+}
+
+const IniDocument::NameIndex& IniDocument::entriesOf(const Section& section) {
+  if (!section.firstEntryByKey) {
+    NameIndex& index = section.firstEntryByKey.emplace();
+    for (std::size_t i = 0; i < section.lines.size(); ++i) {
+      if (section.lines[i].isEntry) index.try_emplace(section.lines[i].key, i);
+    }
+  }
+  return *section.firstEntryByKey;
 }
 
 const IniDocument::Section* IniDocument::findSection(std::u16string_view name) const {
-  const auto found = firstSectionByName_.find(foldCase(name));
+  const auto found = firstSectionByName_.find(name);
   return found == firstSectionByName_.end() ? nullptr : &sections_[found->second];
 }
 
-const std::u16string* IniDocument::find(std::u16string_view section,
-                                        std::u16string_view key) const {
+const std::u16string_view* IniDocument::find(std::u16string_view section,
+                                             std::u16string_view key) const {
   const Section* found = findSection(section);
   if (found == nullptr) return nullptr;
-  const auto entry = found->firstEntryByKey.find(foldCase(key));
-  return entry == found->firstEntryByKey.end() ? nullptr : &found->lines[entry->second].value;
+  const NameIndex& entries = entriesOf(*found);
+  const auto entry = entries.find(key);
+  return entry == entries.end() ? nullptr : &found->lines[entry->second].value;
 }
 
 void IniDocument::set(std::u16string_view section, std::u16string_view key,
                       std::u16string_view value) {
-  const auto found = firstSectionByName_.find(foldCase(section));
-  Section& target = found == firstSectionByName_.end() ? appendSection(std::u16string(section))
+  const auto found = firstSectionByName_.find(section);
+  Section& target = found == firstSectionByName_.end() ? appendSection(keep(section))
                                                        : sections_[found->second];
-  Line line{true, std::u16string(key), std::u16string(cutAtLineBreak(value))};
-  const auto entry = target.firstEntryByKey.find(foldCase(key));
-  if (entry == target.firstEntryByKey.end()) {
-    appendLine(target, std::move(line));
+  const NameIndex& entries = entriesOf(target);
+  const auto entry = entries.find(key);
+  if (entry == entries.end()) {
+    appendLine(target, Line{true, keep(key), keep(cutAtLineBreak(value))});
   } else {
-    target.lines[entry->second] = std::move(line);
+    // The index keeps pointing at the first spelling's text, which stays.
+    target.lines[entry->second] = Line{true, keep(key), keep(cutAtLineBreak(value))};
   }
 }
 

@@ -2,7 +2,11 @@
 // The in-memory form of an INI text: sections in file order, each with its
 // lines. Look-ups ignore letter case; where names repeat, the first answers.
 // Every operation is linear in the text's size or better: names are indexed.
+// Names and values are views into the parsed text, not copies of it, so a
+// large file costs few allocations.
 #include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,10 +16,18 @@ namespace settings {
 
 class IniDocument {
  public:
-  static IniDocument parse(std::u16string_view text);
+  IniDocument() = default;
+  // The document's names and values point into text it owns: a copy would
+  // point into the original's, so there is none; moving keeps them valid.
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+  IniDocument(IniDocument&&) noexcept = default;
+  IniDocument& operator=(IniDocument&&) noexcept = default;
+
+  static IniDocument parse(std::u16string text);
 
   // Null when the section or the key is missing.
-  const std::u16string* find(std::u16string_view section, std::u16string_view key) const;
+  const std::u16string_view* find(std::u16string_view section, std::u16string_view key) const;
 
   // Replaces the first entry of that key in the first section of that name,
   // appending the entry or the section where missing. The key takes the
@@ -27,23 +39,39 @@ class IniDocument {
   std::u16string serialize() const;
 
  private:
+  // Names compare without regard to ASCII letter case, without folded copies.
+  struct FoldedHash {
+    std::size_t operator()(std::u16string_view name) const noexcept;
+  };
+  struct FoldedEqual {
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept;
+  };
+  using NameIndex = std::unordered_map<std::u16string_view, std::size_t, FoldedHash, FoldedEqual>;
+
   struct Line {
     bool isEntry;
-    std::u16string key;  // for a line without "=", its whole trimmed text
-    std::u16string value;
+    std::u16string_view key;  // for a line without "=", its whole trimmed text
+    std::u16string_view value;
   };
   struct Section {
-    std::u16string name;
+    std::u16string_view name;
     std::vector<Line> lines;
-    std::unordered_map<std::u16string, std::size_t> firstEntryByKey;
+    // Made at the section's first look-up: most sections of a large file
+    // are never looked at.
+    mutable std::optional<NameIndex> firstEntryByKey;
   };
 
-  Section& appendSection(std::u16string name);
+  // Keeps a text for the document's lifetime: a deque never moves its
+  // elements, so views into them stay valid while it grows or moves.
+  std::u16string_view keep(std::u16string_view text);
+  Section& appendSection(std::u16string_view name);
   static void appendLine(Section& section, Line line);
+  static const NameIndex& entriesOf(const Section& section);
   const Section* findSection(std::u16string_view name) const;
 
+  std::deque<std::u16string> texts_;
   std::vector<Section> sections_;
-  std::unordered_map<std::u16string, std::size_t> firstSectionByName_;
+  NameIndex firstSectionByName_;
 };
 
 }  // namespace settings

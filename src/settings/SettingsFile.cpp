@@ -9,21 +9,21 @@ SettingsFile::SettingsFile(std::u16string path, FileSystem& files)
   if (const std::optional<std::string> bytes = files_.readIfExists(path_)) {
     DecodedText decoded = decodeText(*bytes);
     encoding_ = decoded.encoding;
-    document_ = IniDocument::parse(decoded.text);
+    document_ = IniDocument::parse(std::move(decoded.text));
   }
 }
 
 std::int32_t SettingsFile::readInteger(std::u16string_view section, std::u16string_view key,
                                        std::int32_t fallback) const {
-  const std::u16string* value = document_.find(section, key);
+  const std::u16string_view* value = document_.find(section, key);
   if (value == nullptr) return fallback;
   return parseIniInteger(*value).value_or(fallback);
 }
 
 std::u16string SettingsFile::readString(std::u16string_view section, std::u16string_view key,
                                         std::u16string_view fallback) const {
-  const std::u16string* value = document_.find(section, key);
-  return value == nullptr ? std::u16string(fallback) : *value;
+  const std::u16string_view* value = document_.find(section, key);
+  return std::u16string(value == nullptr ? fallback : *value);
 }
 
 void SettingsFile::writeInteger(std::u16string_view section, std::u16string_view key,

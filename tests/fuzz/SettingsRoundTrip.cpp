@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings::IniDocument changed = settings::IniDocument::parse(second.text);
   changed.set(u"Auto", u"Description", value);
   const settings::IniDocument reread = settings::IniDocument::parse(changed.serialize());
-  const std::u16string* readBack = reread.find(u"Auto", u"Description");
+  const std::u16string_view* readBack = reread.find(u"Auto", u"Description");
   if (readBack == nullptr || *readBack != expectedReadBack(value)) std::abort();
   return 0;
 }
