@@ -1,16 +1,19 @@
 #include "AnsiCodePage.h"
 
-#include "Utf.h"
-
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace settings {
 namespace {
 
 constexpr const char* kAnsiName = "CP932";
+// UTF-16 in the host's own byte order is exactly what a char16_t buffer
+// holds, so text goes into and out of the converter without a copy.
+constexpr const char* kUtf16Name = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 class Converter {
  public:
@@ -23,29 +26,29 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts all of input; on an unconvertible byte calls onBad, which may
-  // append a substitute and returns how many input bytes to skip (0 = give up).
+  // Converts all of input into output, which the caller has made large
+  // enough for the whole result; answers how many bytes it wrote. On an
+  // unconvertible input byte calls onBad(out, outLeft), which may write a
+  // substitute and answers how many input bytes to skip (0 = give up, and
+  // the answer is nothing).
   template <typename OnBad>
-  bool convert(std::string_view input, std::string& output, OnBad onBad) {
+  std::optional<std::size_t> convert(const char* input, std::size_t inputSize, char* output,
+                                     std::size_t outputSize, OnBad onBad) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    output.reserve(output.size() + input.size() * 2);
-    auto* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char buffer[4096];
+    auto* in = const_cast<char*>(input);
+    std::size_t inLeft = inputSize;
+    char* out = output;
+    std::size_t outLeft = outputSize;
     while (inLeft > 0) {
-      char* out = buffer;
-      std::size_t outLeft = sizeof buffer;
-      const std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
-      output.append(buffer, static_cast<std::size_t>(out - buffer));
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        const std::size_t skip = onBad(output);
-        if (skip == 0) return false;
-        const std::size_t step = skip < inLeft ? skip : inLeft;
-        in += step;
-        inLeft -= step;
-      }
+      if (iconv(handle_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) return std::nullopt;  // the caller's bound was wrong
+      const std::size_t skip = onBad(out, outLeft);
+      if (skip == 0) return std::nullopt;
+      const std::size_t step = skip < inLeft ? skip : inLeft;
+      in += step;
+      inLeft -= step;
     }
-    return true;
+    return static_cast<std::size_t>(out - output);
   }
 
  private:
@@ -56,21 +59,32 @@ class Converter {
 
 std::u16string ansiToUtf16(std::string_view bytes) {
   // Opening a converter costs far more than a short conversion.
-  thread_local Converter converter("UTF-16LE", kAnsiName);
-  std::string utf16;
-  converter.convert(bytes, utf16, [](std::string& out) {
-    out.append("\xFD\xFF", 2);  // U+FFFD
-    return std::size_t{1};
-  });
-  return bytesToUtf16(utf16, false);
+  thread_local Converter converter(kUtf16Name, kAnsiName);
+  // Every byte, or pair of bytes, becomes at most one UTF-16 unit, and so
+  // does a byte replaced by U+FFFD.
+  std::u16string text(bytes.size(), u'\0');
+  const std::optional<std::size_t> written = converter.convert(
+      bytes.data(), bytes.size(), reinterpret_cast<char*>(text.data()), text.size() * 2,
+      [](char*& out, std::size_t& outLeft) {
+        const char16_t replacement = u'\uFFFD';
+        std::memcpy(out, &replacement, 2);
+        out += 2;
+        outLeft -= 2;
+        return std::size_t{1};
+      });
+  text.resize(written.value_or(0) / 2);
+  return text;
 }
 
 std::optional<std::string> utf16ToAnsiExact(std::u16string_view text) {
-  thread_local Converter converter(kAnsiName, "UTF-16LE");
-  std::string ansi;
-  if (!converter.convert(utf16ToBytes(text, false), ansi, [](std::string&) { return std::size_t{0}; })) {
-    return std::nullopt;
-  }
+  thread_local Converter converter(kAnsiName, kUtf16Name);
+  // A character of the code page takes one or two bytes.
+  std::string ansi(text.size() * 2, '\0');
+  const std::optional<std::size_t> written =
+      converter.convert(reinterpret_cast<const char*>(text.data()), text.size() * 2, ansi.data(),
+                        ansi.size(), [](char*&, std::size_t&) { return std::size_t{0}; });
+  if (!written) return std::nullopt;
+  ansi.resize(*written);
   if (ansiToUtf16(ansi) != text) return std::nullopt;
   return ansi;
 }
