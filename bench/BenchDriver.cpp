@@ -1,10 +1,13 @@
 // Start-up, unattended-run and memory figures of Tolvane.exe against bare
 // programs, measured in one run with A and B interleaved (A B A B ...).
 //
-//   bench_driver <Tolvane.exe> <bare window.exe> <bare request.exe> <pairs>
+//   bench_driver <Tolvane.exe> <bare window.exe> <bare request.exe>
+//                <manifest window.exe> <pairs>
 //
 // Prints one line a figure: name, A's median, B's median, the ratio of the
-// medians, and the smallest and largest ratio of one pair.
+// medians, and the smallest and largest ratio of one pair. The figures named
+// "-reference" compare with the bare window that carries the program's
+// manifest, measured in the same rounds (A B C A B C ...).
 #include <windows.h>
 #include <psapi.h>
 
@@ -123,32 +126,40 @@ void Report(const char* name, const char* unit, const std::vector<double>& a,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: bench_driver <Tolvane.exe> <bare window> <bare request> <pairs>\n");
+  if (argc != 6) {
+    std::fprintf(stderr,
+                 "usage: bench_driver <Tolvane.exe> <bare window> <bare request> <manifest window> "
+                 "<pairs>\n");
     return 2;
   }
   const std::wstring tolvane = Windows(argv[1]);
   const std::wstring bareWindow = Windows(argv[2]);
   const std::wstring bareRequest = Windows(argv[3]);
-  const int pairs = std::atoi(argv[4]);
+  const std::wstring manifestWindow = Windows(argv[4]);
+  const int pairs = std::atoi(argv[5]);
 
-  std::vector<double> startA, startB, memoryA, memoryB, runA, runB;
+  std::vector<double> startA, startB, startC, memoryA, memoryB, memoryC, runA, runB;
   for (int i = -2; i < pairs; ++i) {  // two warm-up pairs, not counted
-    double peakA = 0, peakB = 0;
+    double peakA = 0, peakB = 0, peakC = 0;
     const double a = TimeToWindow(tolvane, peakA);
     const double b = TimeToWindow(bareWindow, peakB);
+    const double c = TimeToWindow(manifestWindow, peakC);
     const double unattendedA = TimeToExit(tolvane, L"/A");
     const double unattendedB = TimeToExit(bareRequest, L"");
     if (i < 0) continue;
     startA.push_back(a);
     startB.push_back(b);
+    startC.push_back(c);
     memoryA.push_back(peakA);
     memoryB.push_back(peakB);
+    memoryC.push_back(peakC);
     runA.push_back(unattendedA);
     runB.push_back(unattendedB);
   }
   Report("start-to-window", "ms", startA, startB);
   Report("unattended-run", "ms", runA, runB);
   Report("peak-memory", "KiB", memoryA, memoryB);
+  Report("start-to-window-reference", "ms", startA, startC);
+  Report("peak-memory-reference", "KiB", memoryA, memoryC);
   return 0;
 }
