@@ -1,5 +1,6 @@
 #include "IniDocument.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace settings {
@@ -60,6 +61,11 @@ bool IniDocument::FoldedEqual::operator()(std::u16string_view a,
 IniDocument IniDocument::parse(std::u16string text) {
   IniDocument document;
   const std::u16string_view whole = document.texts_.emplace_back(std::move(text));
+  // Room for every line at once, so a large file's list is not copied while
+  // it grows; but no more than a line for every eight characters, so a text
+  // of nothing but line breaks cannot ask for many times its own size.
+  const auto lineBreaks = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), u'\n'));
+  document.lines_.reserve(std::min(lineBreaks + 1, whole.size() / 8));
   Section* current = nullptr;
   forEachLine(whole, [&](std::u16string_view raw) {
     const std::u16string_view line = trim(raw);
@@ -71,11 +77,12 @@ IniDocument IniDocument::parse(std::u16string text) {
     if (current == nullptr) return;
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) {
-      appendLine(*current, Line{false, line, {}});
+      document.lines_.push_back(Line{false, line, {}});
     } else {
-      appendLine(*current,
-                 Line{true, trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
+      document.lines_.push_back(
+          Line{true, trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
     }
+    ++current->count;
   });
   return document;
 }
@@ -86,22 +93,31 @@ std::u16string_view IniDocument::keep(std::u16string_view text) {
 
 IniDocument::Section& IniDocument::appendSection(std::u16string_view name) {
   firstSectionByName_.try_emplace(name, sections_.size());
-  return sections_.emplace_back(Section{name, {}, {}});
+  Section& section = sections_.emplace_back();
+  section.name = name;
+  section.first = lines_.size();
+  return section;
 }
 
-void IniDocument::appendLine(Section& section, Line line) {
-  if (line.isEntry && section.firstEntryByKey) {
-    section.firstEntryByKey->try_emplace(line.key, section.lines.size());
-  }
-  section.lines.push_back(line);
+const IniDocument::Line& IniDocument::lineAt(const Section& section, std::size_t position) const {
+  return position < section.count ? lines_[section.first + position]
+                                  : section.added[position - section.count];
 }
 
-const IniDocument::NameIndex& IniDocument::entriesOf(const Section& section) {
+template <typename OnLine>
+void IniDocument::forEachLineOf(const Section& section, OnLine onLine) const {
+  for (std::size_t i = 0; i < section.count; ++i) onLine(lines_[section.first + i]);
+  for (const Line& line : section.added) onLine(line);
+}
+
+IniDocument::NameIndex& IniDocument::entriesOf(const Section& section) const {
   if (!section.firstEntryByKey) {
-    NameIndex& index = section.firstEntryByKey.emplace();
-    for (std::size_t i = 0; i < section.lines.size(); ++i) {
-      if (section.lines[i].isEntry) index.try_emplace(section.lines[i].key, i);
-    }
+    section.firstEntryByKey = std::make_unique<NameIndex>();
+    std::size_t position = 0;
+    forEachLineOf(section, [&](const Line& line) {
+      if (line.isEntry) section.firstEntryByKey->try_emplace(line.key, position);
+      ++position;
+    });
   }
   return *section.firstEntryByKey;
 }
@@ -117,7 +133,7 @@ const std::u16string_view* IniDocument::find(std::u16string_view section,
   if (found == nullptr) return nullptr;
   const NameIndex& entries = entriesOf(*found);
   const auto entry = entries.find(key);
-  return entry == entries.end() ? nullptr : &found->lines[entry->second].value;
+  return entry == entries.end() ? nullptr : &lineAt(*found, entry->second).value;
 }
 
 void IniDocument::set(std::u16string_view section, std::u16string_view key,
@@ -125,13 +141,17 @@ void IniDocument::set(std::u16string_view section, std::u16string_view key,
   const auto found = firstSectionByName_.find(section);
   Section& target = found == firstSectionByName_.end() ? appendSection(keep(section))
                                                        : sections_[found->second];
-  const NameIndex& entries = entriesOf(target);
+  const Line line{true, keep(key), keep(cutAtLineBreak(value))};
+  NameIndex& entries = entriesOf(target);
   const auto entry = entries.find(key);
   if (entry == entries.end()) {
-    appendLine(target, Line{true, keep(key), keep(cutAtLineBreak(value))});
-  } else {
+    entries.try_emplace(line.key, target.count + target.added.size());
+    target.added.push_back(line);
+  } else if (entry->second < target.count) {
     // The index keeps pointing at the first spelling's text, which stays.
-    target.lines[entry->second] = Line{true, keep(key), keep(cutAtLineBreak(value))};
+    lines_[target.first + entry->second] = line;
+  } else {
+    target.added[entry->second - target.count] = line;
   }
 }
 
@@ -140,7 +160,9 @@ std::u16string IniDocument::serialize() const {
   std::size_t length = 0;
   for (const Section& section : sections_) {
     length += section.name.size() + 6;
-    for (const Line& line : section.lines) length += line.key.size() + line.value.size() + 3;
+    forEachLineOf(section, [&](const Line& line) {
+      length += line.key.size() + line.value.size() + 3;
+    });
   }
   std::u16string text;
   text.reserve(length);
@@ -148,14 +170,14 @@ std::u16string IniDocument::serialize() const {
     text += u'[';
     text += section.name;
     text += u"]\r\n";
-    for (const Line& line : section.lines) {
+    forEachLineOf(section, [&](const Line& line) {
       text += line.key;
       if (line.isEntry) {
         text += u'=';
         text += line.value;
       }
       text += u"\r\n";
-    }
+    });
     text += u"\r\n";
   }
   return text;

@@ -6,7 +6,7 @@
 // large file costs few allocations.
 #include <cstddef>
 #include <deque>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,23 +53,31 @@ class IniDocument {
     std::u16string_view key;  // for a line without "=", its whole trimmed text
     std::u16string_view value;
   };
+  // A section's lines from the text lie together in the document's one
+  // list; entries written later into it follow in a list of its own, which
+  // most sections never need.
   struct Section {
     std::u16string_view name;
-    std::vector<Line> lines;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::vector<Line> added;
     // Made at the section's first look-up: most sections of a large file
-    // are never looked at.
-    mutable std::optional<NameIndex> firstEntryByKey;
+    // are never looked at. Positions count the text's lines, then the added.
+    mutable std::unique_ptr<NameIndex> firstEntryByKey;
   };
 
   // Keeps a text for the document's lifetime: a deque never moves its
   // elements, so views into them stay valid while it grows or moves.
   std::u16string_view keep(std::u16string_view text);
   Section& appendSection(std::u16string_view name);
-  static void appendLine(Section& section, Line line);
-  static const NameIndex& entriesOf(const Section& section);
   const Section* findSection(std::u16string_view name) const;
+  NameIndex& entriesOf(const Section& section) const;
+  const Line& lineAt(const Section& section, std::size_t position) const;
+  template <typename OnLine>
+  void forEachLineOf(const Section& section, OnLine onLine) const;
 
   std::deque<std::u16string> texts_;
+  std::vector<Line> lines_;
   std::vector<Section> sections_;
   NameIndex firstSectionByName_;
 };
