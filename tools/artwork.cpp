@@ -300,9 +300,10 @@ Bytes buildClip() {
   }
   endChunk(out, movi);
   startChunk(out, "idx1", idx1);
-  for (const auto& [offset, size] : index) {
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    const auto& [offset, size] = index[i];
     putFourcc(out, "00db");
-    put32(out, &offset == &index.front().first ? 0x10 : 0);  // AVIIF_KEYFRAME: the first only
+    put32(out, i == 0 ? 0x10 : 0);  // AVIIF_KEYFRAME: the first frame only
     put32(out, offset);
     put32(out, size);
   }
