@@ -1,6 +1,6 @@
 // Settings file load and save at growing sizes: the work must grow in step
 // with the file (10 times the text, at most 11 times the time).
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -73,14 +73,32 @@ stop_display() {
 
 # One wineserver for a whole run: each Wine start then costs a fraction of
 # a second instead of seconds. No inherited pipes, or whoever reads our
-# output waits for it forever.
-# A server already up for the prefix is kept; a second one would only leave.
+# output waits for it forever. A server already up for the prefix (someone's
+# scripts/run, say) is used and left alone: ours then leaves at once, and
+# STARTED_WINESERVER stays empty.
+STARTED_WINESERVER=
+STARTED_WINESERVER_PREFIX=
 start_wineserver() {
-  setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  wine_env
+  "$WINESERVER" -f -p </dev/null >/dev/null 2>&1 &
+  local pid=$!
   wine_run cmd /c exit 0 </dev/null >/dev/null 2>&1
+  if kill -0 "$pid" 2>/dev/null; then
+    STARTED_WINESERVER=$pid
+    STARTED_WINESERVER_PREFIX=$WINEPREFIX
+  fi
 }
 
-stop_wineserver() { "$WINESERVER" -k >/dev/null 2>&1 || true; }
+# Ends the server start_wineserver started, and with it every Wine process of
+# that prefix; nothing when it started none.
+stop_wineserver() {
+  [ -n "$STARTED_WINESERVER" ] || return 0
+  if kill -0 "$STARTED_WINESERVER" 2>/dev/null; then
+    WINEPREFIX=$STARTED_WINESERVER_PREFIX "$WINESERVER" -k >/dev/null 2>&1
+    wait "$STARTED_WINESERVER" 2>/dev/null
+  fi
+  STARTED_WINESERVER=
+}
 
 # The test prefix, made once per build folder under a Japanese locale, with
 # Japanese system fonts, a virtual desktop and no crash dialog.
@@ -99,7 +117,3 @@ ensure_prefix() {
   "$WINESERVER" -w
   touch "$stamp"
 }
-
-# Sets a prefix-wide registry value (used to switch the Windows version and
-# the DPI between test runs).
-wine_reg_add() { wine_run reg add "$@" /f </dev/null >/dev/null 2>&1; }

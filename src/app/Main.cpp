@@ -1,11 +1,14 @@
 // The program's entry: data folder, single instance, COM, the window.
-#include "../restore/RestoreService.h"
-#include "../support/ComSecurity.h"
-#include "../support/Handles.h"
-#include "../support/Kelmor.h"
-#include "../support/SystemLibrary.h"
-#include "../ui/Application.h"
-#include "../ui/MainForm.h"
+#include "restore/RestoreService.h"
+#include "support/ComSecurity.h"
+#include "support/CommandLine.h"
+#include "support/Handles.h"
+#include "support/Kelmor.h"
+#include "support/SystemLibrary.h"
+#include "support/WideText.h"
+#include "ui/Application.h"
+#include "ui/AutoRunData.h"
+#include "ui/MainForm.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -31,18 +34,20 @@ int Run(HINSTANCE instance) {
   support::UniqueMutex instanceMutex(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
   if (!instanceMutex || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
 
-  const bool com = support::InitializeComWithRestoreSecurity();
+  const support::ComApartment com(COINIT_APARTMENTTHREADED);
+  if (com) support::AllowRestoreServiceCallbacks();
   restore::LoadRestoreService();
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
   InitCommonControlsEx(&controls);
 
-  if (auto mainForm = ui::TMainForm::Create(instance)) {
+  ui::FormContext context{ui::SettingsPathIn(support::ToUtf16(Kelmor::UserDataFolder)),
+                          support::IsUnattendedMode()};
+  if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
     ui::RunMessageLoop(mainForm->Handle());
   }
-  if (com) CoUninitialize();
-  // The mutex is released with the process, after the window is gone.
+  // The mutex is closed as this returns, after the window is gone.
   return 0;
 }
 

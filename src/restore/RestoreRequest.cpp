@@ -1,17 +1,6 @@
-#include "RestoreRequest.h"
+#include "restore/RestoreRequest.h"
 
 namespace restore {
-
-std::uint32_t restorePointTypeFor(RestorePointKind kind) {
-  switch (kind) {
-    case 1:
-      return kModifySettings;
-    case 2:
-      return kCheckpoint;
-    default:
-      return kApplicationInstall;
-  }
-}
 
 std::u16string_view descriptionForRequest(std::u16string_view description) {
   if (description.size() <= kMaxDescriptionUnits) return description;

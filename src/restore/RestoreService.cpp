@@ -1,7 +1,8 @@
-#include "RestoreService.h"
+#include "restore/RestoreService.h"
 
-#include "../support/Handles.h"
-#include "../support/SystemLibrary.h"
+#include "restore/RestoreRequest.h"
+#include "support/Handles.h"
+#include "support/SystemLibrary.h"
 
 #include <windows.h>
 // The published record layouts (packed to 1 byte), from the toolchain.

@@ -2,7 +2,7 @@
 // The System Restore client library, loaded once at start from the system
 // folder only: never by the default search order, which in an elevated
 // process would take a copy planted beside the program.
-#include "RestoreRequest.h"
+#include "restore/KindTable.h"
 
 #include <string>
 

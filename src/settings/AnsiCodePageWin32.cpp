@@ -1,4 +1,4 @@
-#include "AnsiCodePage.h"
+#include "settings/AnsiCodePage.h"
 
 #include <windows.h>
 

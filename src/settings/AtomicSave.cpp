@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "settings/FileSystem.h"
 
 namespace settings {
 

@@ -1,4 +1,4 @@
-#include "IniInteger.h"
+#include "settings/IniInteger.h"
 
 namespace settings {
 namespace {

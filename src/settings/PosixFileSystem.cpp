@@ -1,7 +1,7 @@
 // The file layer on POSIX hosts, where the settings engine is unit-tested.
-#include "FileSystem.h"
-#include "SettingsError.h"
-#include "Utf.h"
+#include "settings/FileSystem.h"
+#include "settings/SettingsError.h"
+#include "settings/Utf.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "SettingsError.h"
+#include "settings/SettingsError.h"
 
 namespace settings {
 namespace {
@@ -20,6 +20,15 @@ std::u16string cannotOpenMessage(const std::u16string& path, const std::u16strin
 
 std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause) {
   return describe(u"を作成できません。", path, cause);
+}
+
+std::u16string unnamedCause(unsigned long code) {
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + code % 10));
+    code /= 10;
+  } while (code != 0);
+  return u"エラー " + digits;
 }
 
 std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause) {

@@ -23,5 +23,7 @@ class SettingsError : public std::exception {
 std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause);
 std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause);
 std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause);
+// The cause where the system has no words for an error code.
+std::u16string unnamedCause(unsigned long code);
 
 }  // namespace settings

@@ -1,6 +1,6 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "IniInteger.h"
+#include "settings/IniInteger.h"
 
 namespace settings {
 

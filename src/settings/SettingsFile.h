@@ -2,9 +2,9 @@
 // A settings file held whole in memory: opened from its path, read and
 // changed there, and written back only when asked. Releasing the object
 // (its destructor) never writes.
-#include "FileSystem.h"
-#include "IniDocument.h"
-#include "TextEncoding.h"
+#include "settings/FileSystem.h"
+#include "settings/IniDocument.h"
+#include "settings/TextEncoding.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "TextEncoding.h"
+#include "settings/TextEncoding.h"
 
-#include "AnsiCodePage.h"
-#include "Utf.h"
+#include "settings/AnsiCodePage.h"
+#include "settings/Utf.h"
 
 #include <algorithm>
 #include <optional>

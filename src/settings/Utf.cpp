@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "settings/Utf.h"
 
 #include <cstdint>
 

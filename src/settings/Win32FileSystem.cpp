@@ -1,8 +1,8 @@
 // The file layer on Windows.
-#include "FileSystem.h"
-#include "SettingsError.h"
+#include "settings/FileSystem.h"
+#include "settings/SettingsError.h"
 
-#include "../support/Handles.h"
+#include "support/Handles.h"
 
 #include <windows.h>
 
@@ -19,17 +19,11 @@ std::u16string causeOf(DWORD error) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const support::UniqueLocalMemory<wchar_t*> owned(buffer);
   std::u16string text;
-  if (length > 0 && buffer != nullptr) {
-    text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-  }
-  LocalFree(buffer);
+  if (length > 0 && owned) text.assign(reinterpret_cast<const char16_t*>(owned.get()), length);
   while (!text.empty() && text.back() <= u' ') text.pop_back();
-  if (text.empty()) {
-    const std::string code = std::to_string(error);
-    text = u"エラー " + std::u16string(code.begin(), code.end());
-  }
-  return text;
+  return text.empty() ? unnamedCause(error) : text;
 }
 
 class Win32WritableFile final : public WritableFile {

@@ -1,4 +1,4 @@
-#include "ComSecurity.h"
+#include "support/ComSecurity.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -24,10 +24,7 @@ bool MakeSid(WELL_KNOWN_SID_TYPE type, Sid& sid) {
 
 }  // namespace
 
-bool InitializeComWithRestoreSecurity() noexcept {
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) return false;
-
+void AllowRestoreServiceCallbacks() noexcept {
   constexpr std::array<WELL_KNOWN_SID_TYPE, 5> callers = {
       WinBuiltinAdministratorsSid, WinLocalServiceSid, WinNetworkServiceSid, WinSelfSid,
       WinLocalSystemSid};
@@ -56,7 +53,6 @@ bool InitializeComWithRestoreSecurity() noexcept {
     CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                          RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
   }
-  return true;
 }
 
 }  // namespace support

@@ -2,11 +2,11 @@
 
 namespace support {
 
-// COM for the window's thread, with the process-wide security the System
-// Restore service needs to call back into us: Network Service, Local
-// Service and System (and administrators and the caller itself) may call.
-// CoInitializeSecurity works once per process, so this runs at start.
-// Answers whether COM is initialised (to be undone with CoUninitialize).
-bool InitializeComWithRestoreSecurity() noexcept;
+// The process-wide COM security the System Restore service needs to call
+// back into us: Network Service, Local Service and System (and
+// administrators and the caller itself) may call. CoInitializeSecurity
+// works once per process and only after COM is initialised on the calling
+// thread, so the entry routine runs this at start.
+void AllowRestoreServiceCallbacks() noexcept;
 
 }  // namespace support

@@ -1,6 +1,7 @@
-#include "CommandLine.h"
+#include "support/CommandLine.h"
 
-#include "UnattendedArgument.h"
+#include "support/Handles.h"
+#include "support/UnattendedArgument.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,13 +10,12 @@ namespace support {
 
 bool IsUnattendedMode() {
   int count = 0;
-  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return false;
+  const UniqueLocalMemory<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!arguments) return false;
   std::vector<std::u16string> list;
   for (int i = 0; i < count && i < 2; ++i) {
-    list.emplace_back(reinterpret_cast<const char16_t*>(arguments[i]));
+    list.emplace_back(reinterpret_cast<const char16_t*>(arguments.get()[i]));
   }
-  LocalFree(arguments);
   return IsUnattendedArgumentList(list);
 }
 

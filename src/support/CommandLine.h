@@ -2,7 +2,8 @@
 
 namespace support {
 
-// Reads this process's command line afresh at each call.
+// Whether this process was started with the switch /A, from its command
+// line as the system splits it.
 bool IsUnattendedMode();
 
 }  // namespace support

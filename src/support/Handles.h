@@ -2,6 +2,7 @@
 // Move-only owners for every kind of Windows handle the program holds, so
 // each is released on every path out of the scope that took it.
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -42,7 +43,9 @@ struct FileTraits {
   static void close(Type value) noexcept { CloseHandle(value); }
 };
 
-template <int Kind>
+// One type per kind of kernel object, so a thread cannot be handed where a
+// mutex is wanted.
+template <typename Kind>
 struct KernelObjectTraits {
   using Type = HANDLE;
   static Type invalid() noexcept { return nullptr; }
@@ -62,14 +65,90 @@ struct GdiObjectTraits {
   static void close(Type value) noexcept { DeleteObject(value); }
 };
 
+// A device context made by CreateCompatibleDC.
+struct MemoryDcTraits {
+  using Type = HDC;
+  static Type invalid() noexcept { return nullptr; }
+  static void close(Type value) noexcept { DeleteDC(value); }
+};
+
+// Memory the system allocated for us with LocalAlloc (CommandLineToArgvW,
+// FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER).
+template <typename Pointer>
+struct LocalMemoryTraits {
+  using Type = Pointer;
+  static Type invalid() noexcept { return nullptr; }
+  static void close(Type value) noexcept { LocalFree(value); }
+};
+
+struct MutexKind;
+struct ThreadKind;
+struct EventKind;
+struct ProcessKind;
+
 using UniqueFile = UniqueHandle<FileTraits>;
-using UniqueMutex = UniqueHandle<KernelObjectTraits<0>>;
-using UniqueThread = UniqueHandle<KernelObjectTraits<1>>;
-using UniqueEvent = UniqueHandle<KernelObjectTraits<2>>;
-using UniqueProcess = UniqueHandle<KernelObjectTraits<3>>;
+using UniqueMutex = UniqueHandle<KernelObjectTraits<MutexKind>>;
+using UniqueThread = UniqueHandle<KernelObjectTraits<ThreadKind>>;
+using UniqueEvent = UniqueHandle<KernelObjectTraits<EventKind>>;
+using UniqueProcess = UniqueHandle<KernelObjectTraits<ProcessKind>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
+template <typename Pointer>
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits<Pointer>>;
+
+// A window's device context (GetDC), given back to that window (ReleaseDC).
+// Null window: the screen's.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() { reset(); }
+  WindowDc(WindowDc&& other) noexcept
+      : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
+  WindowDc& operator=(WindowDc&& other) noexcept {
+    if (this != &other) {
+      reset();
+      window_ = other.window_;
+      dc_ = std::exchange(other.dc_, nullptr);
+    }
+    return *this;
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const noexcept { return dc_; }
+  explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+ private:
+  void reset() noexcept {
+    if (dc_ != nullptr) ReleaseDC(window_, std::exchange(dc_, nullptr));
+  }
+
+  HWND window_;
+  HDC dc_;
+};
+
+// COM on the calling thread for the owner's lifetime. A thread that was
+// already initialised counts too: each successful call is undone once.
+class ComApartment {
+ public:
+  explicit ComApartment(DWORD model) noexcept
+      : initialised_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
+  ~ComApartment() {
+    if (initialised_) CoUninitialize();
+  }
+  ComApartment(ComApartment&& other) noexcept
+      : initialised_(std::exchange(other.initialised_, false)) {}
+  ComApartment& operator=(ComApartment&&) = delete;
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+  explicit operator bool() const noexcept { return initialised_; }
+
+ private:
+  bool initialised_;
+};
 
 }  // namespace support

@@ -1,4 +1,4 @@
-#include "Kelmor.h"
+#include "support/Kelmor.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "SystemLibrary.h"
+#include "support/SystemLibrary.h"
 
 #include <string>
 

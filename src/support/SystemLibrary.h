@@ -1,7 +1,7 @@
 #pragma once
 // DLL loading for an elevated process: nothing is ever taken from the
 // program's own folder or the current directory.
-#include "Handles.h"
+#include "support/Handles.h"
 
 namespace support {
 

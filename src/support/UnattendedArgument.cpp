@@ -1,4 +1,4 @@
-#include "UnattendedArgument.h"
+#include "support/UnattendedArgument.h"
 
 namespace support {
 

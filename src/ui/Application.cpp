@@ -1,15 +1,17 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "../settings/SettingsError.h"
-#include "../settings/Utf.h"
-#include "../support/SystemLibrary.h"
+#include "settings/SettingsError.h"
+#include "settings/Utf.h"
+#include "support/Handles.h"
+#include "support/SystemLibrary.h"
+#include "support/WideText.h"
+#include "ui/Layout.h"
+#include "ui/Texts.h"
 
 namespace ui {
 namespace {
 
 bool g_busyCursor = false;
-
-std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
 
 // Looked up while the program starts, before any thread of ours exists, so
 // no guarded first use is needed (Windows 10 1607 and later have it).
@@ -33,11 +35,11 @@ void ShowCurrentException(HWND owner) noexcept {
     try {
       throw;
     } catch (const settings::SettingsError& error) {
-      ShowErrorBox(owner, toWide(error.message()));
+      ShowErrorBox(owner, support::ToWide(error.message()));
     } catch (const std::exception& error) {
-      ShowErrorBox(owner, toWide(settings::utf8ToUtf16(error.what())));
+      ShowErrorBox(owner, support::ToWide(settings::utf8ToUtf16(error.what())));
     } catch (...) {
-      ShowErrorBox(owner, L"予期しないエラーが発生しました。");
+      ShowErrorBox(owner, kUnexpectedErrorText);
     }
   } catch (...) {
     // Not even the box could be shown (no memory); the window goes on.
@@ -78,10 +80,9 @@ int DpiOfWindow(HWND window) {
   if (getDpiForWindow != nullptr && window != nullptr) {
     if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
+  const support::WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+  return dpi > 0 ? dpi : kDesignDpi;
 }
 
 }  // namespace ui

@@ -8,8 +8,6 @@
 
 namespace ui {
 
-inline constexpr wchar_t kApplicationTitle[] = L"Tolvane";
-
 // A modal box owned by the window, OK only, captioned with the title.
 void ShowMessageBox(HWND owner, const wchar_t* text, UINT icon);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "../support/Handles.h"
+#include "support/Handles.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "KindList.h"
+#include "ui/KindList.h"
 
 #include <commctrl.h>
 

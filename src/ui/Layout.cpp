@@ -1,9 +1,8 @@
-#include "Layout.h"
+#include "ui/Layout.h"
 
 namespace ui {
 namespace {
 
-constexpr int kDesignDpi = 96;
 constexpr int kClientWidth = 634;
 constexpr int kClientHeight = 54;
 constexpr int kPanelHeight = 55;

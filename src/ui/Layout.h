@@ -4,6 +4,8 @@
 // scales a form, while the panels' one-pixel bevel stays one pixel.
 namespace ui {
 
+inline constexpr int kDesignDpi = 96;
+
 struct Box {
   int left;
   int top;

@@ -1,34 +1,23 @@
-#include "MainForm.h"
+#include "ui/MainForm.h"
 
-#include "Application.h"
-#include "ControlIds.h"
-#include "Fonts.h"
-#include "KindList.h"
-#include "Layout.h"
-#include "Panel.h"
-
-#include "../restore/RestoreService.h"
-#include "../settings/SettingsFile.h"
-#include "../support/CommandLine.h"
-#include "../support/Kelmor.h"
-#include "../support/PlatformGaps.h"
-#include "../support/SystemLibrary.h"
-#include "../support/WideText.h"
+#include "resources/ResourceIds.h"
+#include "support/PlatformGaps.h"
+#include "support/SystemLibrary.h"
+#include "ui/Application.h"
+#include "ui/ControlIds.h"
+#include "ui/Fonts.h"
+#include "ui/KindList.h"
+#include "ui/Layout.h"
+#include "ui/Panel.h"
+#include "ui/Texts.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 namespace ui {
 namespace {
 
-constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
-constexpr wchar_t kSettingsFileName[] = L"Tolvane.ini";
-constexpr char16_t kAutoSection[] = u"Auto";
-constexpr char16_t kTypeKey[] = u"Type";
-constexpr char16_t kDescriptionKey[] = u"Description";
-
-constexpr UINT kMsgRestoreFinished = WM_APP + 1;
 constexpr UINT kMsgFirstActivation = WM_APP + 2;
+static_assert(kMsgFirstActivation != kMsgRestoreFinished);
 
 constexpr int kDesignFontPixels = 11;   // "Tahoma", 8 points at 96 DPI
 constexpr int kControlFontPoints = 11;
@@ -37,26 +26,6 @@ constexpr int kDropDownDesignHeight = 120;
 constexpr DWORD kButtonStyle = BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
-
-struct RestoreJob {
-  HWND window;
-  restore::RestorePointKind kind;
-  std::wstring description;
-};
-
-DWORD WINAPI RunRestoreJob(void* parameter) noexcept {
-  const std::unique_ptr<RestoreJob> job(static_cast<RestoreJob*>(parameter));
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  bool accepted = false;
-  try {
-    accepted = restore::CreateRestorePoint(job->kind, job->description);
-  } catch (...) {
-    accepted = false;
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  PostMessageW(job->window, kMsgRestoreFinished, accepted ? 1 : 0, 0);
-  return 0;
-}
 
 void Place(HWND control, const Box& box) {
   SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
@@ -74,7 +43,15 @@ HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, D
                          nullptr);
 }
 
-std::wstring SettingsPath() { return Kelmor::UserDataFolder + kSettingsFileName; }
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+bool IsOneOfTheButtons(int id) {
+  return id == kIdButtonExecute || id == kIdButtonSave || id == kIdButtonClose;
+}
 
 // Looked up while the program starts (Windows 10 1607 and later have it).
 using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
@@ -92,24 +69,20 @@ RECT WindowRectForClient(int width, int height, int dpi) {
 
 }  // namespace
 
-std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance) {
+std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance, FormContext context) {
   RegisterPanelClass(instance);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
-  windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                    GetSystemMetrics(SM_CXICON),
-                                                    GetSystemMetrics(SM_CYICON), LR_SHARED));
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                      GetSystemMetrics(SM_CXSMICON),
-                                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  windowClass.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kMainWindowClass;
   RegisterClassExW(&windowClass);
 
-  auto form = std::make_unique<TMainForm>(CreationKey{}, instance);
+  auto form = std::make_unique<TMainForm>(CreationKey{}, instance, std::move(context));
   CreateWindowExW(kWindowExStyle, kMainWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, form.get());
   if (form->window_ == nullptr) return nullptr;
@@ -118,7 +91,8 @@ std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance) {
   return form;
 }
 
-TMainForm::TMainForm(CreationKey, HINSTANCE instance) : instance_(instance), ShellResources(instance) {}
+TMainForm::TMainForm(CreationKey, HINSTANCE instance, FormContext context)
+    : instance_(instance), context_(std::move(context)), ShellResources(instance), dpi_(kDesignDpi) {}
 
 TMainForm::~TMainForm() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -136,35 +110,20 @@ void TMainForm::CreateControls() {
   // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave.
   PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
   PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
-  ButtonExecute = CreateChild(WC_BUTTONW, L"実行", WS_TABSTOP | kButtonStyle, 0, PanelMain,
-                              kIdButtonExecute, instance_);
+  ButtonExecute = CreateChild(WC_BUTTONW, kExecuteCaption, WS_TABSTOP | kButtonStyle, 0,
+                              PanelMain, kIdButtonExecute, instance_);
   Edit = CreateChild(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, PanelMain,
                      kIdEdit, instance_);
   SendMessageW(Edit, EM_LIMITTEXT, 0, 0);  // no limit of its own
   ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                          PanelMain, kIdComboBox, instance_);
   AttachKindListKeys(ComboBox);
-  ButtonClose = CreateChild(WC_BUTTONW, L"終了", WS_TABSTOP | kButtonStyle, 0, PanelMain,
+  ButtonClose = CreateChild(WC_BUTTONW, kCloseCaption, WS_TABSTOP | kButtonStyle, 0, PanelMain,
                             kIdButtonClose, instance_);
-  ButtonSave = CreateChild(WC_BUTTONW, L"自動実行データとして保存", WS_TABSTOP | kButtonStyle, 0,
-                           PanelMain, kIdButtonSave, instance_);
+  ButtonSave = CreateChild(WC_BUTTONW, kSaveCaption, WS_TABSTOP | kButtonStyle, 0, PanelMain,
+                           kIdButtonSave, instance_);
   // Animate comes with the first busy presentation (PrepareAnimation).
   focusBeforeDeactivation_ = ButtonExecute;
-}
-
-void TMainForm::FormCreate(HWND) {
-  ShowWindow(PanelMain, SW_SHOW);
-  ShowWindow(PanelSub, SW_HIDE);
-  const bool windows7 = Kelmor::IsWindows7();
-  for (const wchar_t* entry : {L"インストール", L"システム",
-                               windows7 ? L"システム(自動復元ポイント)"
-                                        : L"システム(システムチェックポイント)"}) {
-    SendMessageW(ComboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
-  }
-  SendMessageW(ComboBox, CB_SETCURSEL, 0, 0);
-  menuFace_ = MenuFontFace();
-  ApplyDpi(DpiOfWindow(window_));
-  SetWindowTextW(Edit, L"インストール");
 }
 
 void TMainForm::ApplyDpi(int dpi) {
@@ -290,8 +249,9 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMainForm::OnCommand(int id, int code, HWND control) {
   // As in a dialog, the focused button is the default one while it has the
-  // focus, so Enter runs it; no button is the default otherwise.
-  if (code == BN_SETFOCUS || code == BN_KILLFOCUS) {
+  // focus, so Enter runs it; no button is the default otherwise. The list
+  // sends the same codes for other news (CBN_DROPDOWN is BN_KILLFOCUS).
+  if (IsOneOfTheButtons(id) && (code == BN_SETFOCUS || code == BN_KILLFOCUS)) {
     SendMessageW(control, BM_SETSTYLE, code == BN_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     return;
   }
@@ -345,62 +305,6 @@ void TMainForm::OnClose() {
   DestroyWindow(window_);
 }
 
-void TMainForm::ButtonCloseClick(HWND) { SendMessageW(window_, WM_CLOSE, 0, 0); }
-
-void TMainForm::ComboBoxChange(HWND) {
-  const LRESULT selection = SendMessageW(ComboBox, CB_GETCURSEL, 0, 0);
-  if (selection == 2) {
-    SetWindowTextW(Edit, Kelmor::IsWindows7() ? L"自動復元ポイント" : L"システムチェックポイント");
-    return;
-  }
-  std::wstring entry;
-  if (selection != CB_ERR) {
-    const LRESULT length = SendMessageW(ComboBox, CB_GETLBTEXTLEN, static_cast<WPARAM>(selection), 0);
-    entry.assign(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
-    SendMessageW(ComboBox, CB_GETLBTEXT, static_cast<WPARAM>(selection),
-                 reinterpret_cast<LPARAM>(entry.data()));
-    entry.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
-  }
-  SetWindowTextW(Edit, entry.c_str());
-}
-
-void TMainForm::ButtonClick(HWND) {
-  if (busy_) return;
-  EnterBusyPresentation();
-  std::unique_ptr<RestoreJob> job;
-  try {
-    job = std::make_unique<RestoreJob>(
-        RestoreJob{window_, static_cast<int>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)),
-                   support::WindowText(Edit)});
-  } catch (...) {
-    LeaveBusyPresentation();  // out of memory: the window must not stay busy
-    throw;
-  }
-  // The service can take minutes: the window's thread keeps handling
-  // messages meanwhile, so the clip moves and the window stays responsive.
-  worker_.reset(CreateThread(nullptr, 0, RunRestoreJob, job.get(), 0, nullptr));
-  if (worker_) {
-    job.release();  // the worker owns it now
-    return;
-  }
-  OnRestoreFinished(restore::CreateRestorePoint(job->kind, job->description));
-}
-
-void TMainForm::OnRestoreFinished(bool accepted) {
-  if (worker_) {
-    WaitForSingleObject(worker_.get(), INFINITE);
-    worker_.reset();
-  }
-  if (!accepted) {
-    ShowMessageBox(window_, L"失敗しました。", MB_ICONERROR);
-  } else if (!support::IsUnattendedMode()) {
-    ShowMessageBox(window_, L"作成しました。", MB_ICONINFORMATION);
-  }
-  if (support::IsUnattendedMode()) closeWhenIdle_ = true;
-  LeaveBusyPresentation();
-  if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
-}
-
 void TMainForm::EnterBusyPresentation() {
   busy_ = true;
   SetWindowTextW(window_, kBusyCaption);
@@ -422,32 +326,6 @@ void TMainForm::LeaveBusyPresentation() {
   busy_ = false;
   focusBeforeDeactivation_ = ButtonExecute;
   if (GetActiveWindow() == window_) SetFocus(ButtonExecute);
-}
-
-void TMainForm::ButtonSaveClick(HWND) {
-  settings::SettingsFile file(support::ToUtf16(SettingsPath()));
-  file.writeInteger(kAutoSection, kTypeKey,
-                    static_cast<std::int32_t>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0)));
-  file.writeString(kAutoSection, kDescriptionKey, support::ToUtf16(support::WindowText(Edit)));
-  file.updateFile();
-}
-
-void TMainForm::FormActivate(HWND sender) {
-  if (!support::IsUnattendedMode()) return;
-  {
-    const settings::SettingsFile file(support::ToUtf16(SettingsPath()));
-    const auto current = static_cast<std::int32_t>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0));
-    const std::int32_t kind = file.readInteger(kAutoSection, kTypeKey, current);
-    const LRESULT count = SendMessageW(ComboBox, CB_GETCOUNT, 0, 0);
-    // Out of range, the list is left without a selection.
-    SendMessageW(ComboBox, CB_SETCURSEL, kind >= 0 && kind < count ? static_cast<WPARAM>(kind)
-                                                                    : static_cast<WPARAM>(-1), 0);
-    const std::u16string description = file.readString(
-        kAutoSection, kDescriptionKey, support::ToUtf16(support::WindowText(Edit)));
-    SetWindowTextW(Edit, support::ToWide(description).c_str());
-  }
-  if (GetWindowTextLengthW(Edit) == 0) SetWindowTextW(Edit, kApplicationTitle);
-  ButtonClick(sender);
 }
 
 }  // namespace ui

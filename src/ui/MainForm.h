@@ -1,9 +1,10 @@
 #pragma once
 // The program's one window. Idle, it shows the description, the kind list and
 // three buttons; busy, an animation while a restore point is being made.
-#include "ShellResources.h"
-
-#include "../support/Handles.h"
+#include "restore/KindTable.h"
+#include "support/Handles.h"
+#include "ui/RestoreWorker.h"
+#include "ui/ShellResources.h"
 
 #include <windows.h>
 
@@ -11,6 +12,12 @@
 #include <string>
 
 namespace ui {
+
+// What the entry routine knows and the window needs.
+struct FormContext {
+  std::u16string settingsPath;  // the auto-run data's file
+  bool unattended = false;      // started with the switch /A
+};
 
 class TMainForm {
   // Only Create makes a form; the key lets it use make_unique.
@@ -20,12 +27,12 @@ class TMainForm {
 
  public:
   // Creates the window (hidden) and runs FormCreate.
-  static std::unique_ptr<TMainForm> Create(HINSTANCE instance);
+  static std::unique_ptr<TMainForm> Create(HINSTANCE instance, FormContext context);
   ~TMainForm();
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
-  TMainForm(CreationKey, HINSTANCE instance);
+  TMainForm(CreationKey, HINSTANCE instance, FormContext context);
 
   // Centred on the screen, with the focus on ButtonExecute.
   void Show();
@@ -53,7 +60,12 @@ class TMainForm {
   void EnterBusyPresentation();
   void LeaveBusyPresentation();
 
+  restore::RestorePointKind SelectedKind() const;
+  void SelectKind(restore::RestorePointKind kind);
+  void SetDescription(std::u16string_view text);
+
   HINSTANCE instance_;
+  FormContext context_;
   HWND window_ = nullptr;
 
   // The components, in the order the form declares them.
@@ -67,7 +79,7 @@ class TMainForm {
   HWND ComboBox = nullptr;
   HWND ButtonSave = nullptr;
 
-  int dpi_ = 96;
+  int dpi_;
   std::wstring menuFace_;
   support::UniqueFont formFont_;
   support::UniqueFont controlFont_;
@@ -76,7 +88,7 @@ class TMainForm {
   bool closeWhenIdle_ = false;
   bool activatedBefore_ = false;
   HWND focusBeforeDeactivation_ = nullptr;
-  support::UniqueThread worker_;
+  RestoreWorker worker_;
 };
 
 }  // namespace ui

@@ -1,11 +1,13 @@
 #pragma once
 // Where the window's animation clips come from: the program's own resources
 // when it holds the clip, else the shell library's common animations.
+#include "resources/ResourceIds.h"
+
 #include <windows.h>
 
 namespace ui {
 
-inline constexpr int kCopyFilesClip = 160;
+inline constexpr int kCopyFilesClip = IDR_COPY_FILES_CLIP;
 
 class TShellResources {
  public:

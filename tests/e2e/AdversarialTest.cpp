@@ -5,17 +5,7 @@
 namespace e2e {
 namespace {
 
-class AdversarialTest : public ProgramTest {
- protected:
-  static std::string Utf16LeWithMark(const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-  }
-};
+using AdversarialTest = ProgramTest;
 
 TEST_F(AdversarialTest, ALibraryPlantedBesideTheProgramIsNeverLoaded) {
   wchar_t temp[MAX_PATH] = {};
@@ -63,30 +53,6 @@ TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {
   if (survivor != nullptr) CloseWithExitButton(*survivor);
 }
 
-TEST_F(AdversarialTest, ATenThousandCharacterDescriptionSendsExactly255Units) {
-  PutSettings("[Auto]\r\nType=1\r\nDescription=" + std::string(10000, 'x') + "\r\n");
-  const std::vector<Request> requests = UnattendedRequests(30000);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].description, std::u16string(255, u'x'));
-}
-
-TEST_F(AdversarialTest, ATenMegabyteSettingsFileWithTheDataAtItsEndStillWorks) {
-  std::string bytes;
-  bytes.reserve(10'500'000);
-  for (int section = 0; bytes.size() < 10'000'000; ++section) {
-    bytes += "[Filler" + std::to_string(section) + "]\r\n";
-    for (int key = 0; key < 50; ++key) {
-      bytes += "key" + std::to_string(key) + "=" + std::string(150, 'v') + "\r\n";
-    }
-  }
-  bytes += "[Auto]\r\nType=2\r\nDescription=at the very end\r\n";
-  PutSettings(bytes);
-  const std::vector<Request> requests = UnattendedRequests(30000);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].type, 7u);
-  EXPECT_EQ(requests[0].description, u"at the very end");
-}
-
 // A save that fails half-way (no temporary file can be made; the old file
 // cannot be replaced) leaves the old file whole and says why.
 TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
@@ -98,6 +64,7 @@ TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
   const std::wstring temporary = SettingsFile() + L".tmp";
   support::UniqueFile reader;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt == 0 ? "no temporary file can be made" : "the old file cannot be replaced");
     if (attempt == 0) {
       CreateDirectoryW(temporary.c_str(), nullptr);
     } else {
@@ -110,26 +77,22 @@ TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
     }
     program.Click(ui::kIdButtonSave);
     const Box box = program.WaitForBox();
-    ASSERT_TRUE(box) << attempt;
+    ASSERT_TRUE(box);
     EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_NE(box.text.find(L"Tolvane.ini"), std::wstring::npos);
     Program::Answer(box);
     ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), old) << attempt;
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), old);
   }
   EXPECT_EQ(GetFileAttributesW(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
   CloseWithExitButton(program);
 }
 
-TEST_F(AdversarialTest, ALoneSurrogateInAUtf16FileGoesOutAsReadAndSurvivesASave) {
+TEST_F(AdversarialTest, ALoneSurrogateTypedInSurvivesASaveToAUtf16File) {
   const std::u16string description{u'a', 0xD800, u'b'};
-  const std::string bytes = Utf16LeWithMark(u"[Auto]\r\nType=0\r\nDescription=" + description +
-                                            u"\r\n\r\n");
+  const std::string bytes =
+      Utf16LeWithMark(u"[Auto]\r\nType=0\r\nDescription=" + description + u"\r\n\r\n");
   PutSettings(bytes);
-  const std::vector<Request> requests = UnattendedRequests(30000);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].description, description);
-
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(std::wstring(description.begin(), description.end()));
@@ -145,8 +108,9 @@ TEST_F(AdversarialTest, AFileOfRandomBytesIsReadByTheRulesWithoutHarm) {
   for (int round = 0; round < 3; ++round) {
     std::string bytes(4096, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    SCOPED_TRACE(round);
     PutSettings(bytes);
-    EXPECT_EQ(UnattendedRequests(30000).size(), 1u) << round;
+    EXPECT_EQ(UnattendedRequests(30000).size(), 1u);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ProgramTest.h"
 
+#include <optional>
+
 namespace e2e {
 namespace {
 
@@ -38,45 +40,6 @@ TEST_F(AutoRunTest, SavedKindAndDescriptionMakeTheUnattendedRequest) {
   EXPECT_EQ(request.description, u"abc");
 }
 
-TEST_F(AutoRunTest, WithoutASettingsFileAnInstallPointIsMadeWithTheWindowsDefaults) {
-  const Request request = RunUnattended();
-  EXPECT_EQ(request.type, 0u);
-  EXPECT_EQ(request.description, u"インストール");
-}
-
-TEST_F(AutoRunTest, AnEmptySavedDescriptionBecomesTheProgramsName) {
-  PutSettings("[Auto]\r\nType=1\r\nDescription=\r\n");
-  const Request request = RunUnattended();
-  EXPECT_EQ(request.type, 12u);
-  EXPECT_EQ(request.description, u"Tolvane");
-}
-
-TEST_F(AutoRunTest, AKindOutsideTheListLeavesNoSelectionAndKeepsTheSavedDescription) {
-  PutSettings("[Auto]\r\nType=5\r\nDescription=from the file\r\n");
-  Program program(L"/A", {ServiceBehaviour::Answer::Accept, true});
-  ASSERT_TRUE(WaitUntil([&] { return program.WaitForWindow(200) && program.Caption() == kBusyCaption; }));
-  EXPECT_EQ(program.Selection(), -1);
-  EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), L"from the file");
-  program.ReleaseService();
-  EXPECT_EQ(program.WaitForExit(), 0);
-  const std::vector<Request> requests = program.Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].type, 0u);
-  EXPECT_EQ(requests[0].description, u"from the file");
-}
-
-TEST_F(AutoRunTest, KeysAndSectionInOtherCaseAndHexadecimalKindsAreRead) {
-  PutSettings("; by hand\r\n[Other]\r\nkeep = 1\r\n[auto]\r\nTYPE=0x2\r\ndescription=  padded  \r\n");
-  Program program(L"/A", {ServiceBehaviour::Answer::Accept, true});
-  ASSERT_TRUE(WaitUntil([&] { return program.WaitForWindow(200) && program.Caption() == kBusyCaption; }));
-  EXPECT_EQ(program.Selection(), 2);
-  EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), L"padded");
-  program.ReleaseService();
-  EXPECT_EQ(program.WaitForExit(), 0);
-  ASSERT_EQ(program.Requests().size(), 1u);
-  EXPECT_EQ(program.Requests()[0].type, 7u);
-}
-
 TEST_F(AutoRunTest, ASaveKeepsOtherSectionsAndTheSectionsCaseButWritesTheKeysAnew) {
   PutSettings("; by hand\r\n[Other]\r\nkeep = 1\r\n[auto]\r\nDESCRIPTION=old\r\ntype=0\r\n");
   Program program;
@@ -108,6 +71,74 @@ TEST_F(AutoRunTest, AFileWithAUtf8MarkStaysUtf8AndANewFileIsAnsi) {
             "[Auto]\r\nType=1\r\nDescription=\x83\x56\x83\x58\x83\x65\x83\x80\r\n\r\n");
   CloseWithExitButton(program);
 }
+
+// Settings bytes in, one unattended request out: what the window shows
+// while the request runs, and what the request carries.
+struct SettingsCase {
+  std::string name;
+  std::optional<std::string> bytes;  // none: no settings file at all
+  int selection;
+  unsigned type;
+  std::u16string shown;  // the description box while busy
+  std::u16string sent;   // empty: the text shown
+};
+
+std::string TenMegabytesWithTheDataAtTheEnd() {
+  std::string bytes;
+  bytes.reserve(10'500'000);
+  for (int section = 0; bytes.size() < 10'000'000; ++section) {
+    bytes += "[Filler" + std::to_string(section) + "]\r\n";
+    for (int key = 0; key < 50; ++key) {
+      bytes += "key" + std::to_string(key) + "=" + std::string(150, 'v') + "\r\n";
+    }
+  }
+  return bytes + "[Auto]\r\nType=2\r\nDescription=at the very end\r\n";
+}
+
+std::vector<SettingsCase> SettingsCases() {
+  const std::u16string loneSurrogate{u'a', 0xD800, u'b'};
+  return {
+      {"NoFileGivesTheWindowsDefaults", std::nullopt, 0, 0, u"インストール", {}},
+      {"AnEmptyDescriptionBecomesTheProgramsName", "[Auto]\r\nType=1\r\nDescription=\r\n", 1, 12,
+       u"Tolvane", {}},
+      {"AKindOutsideTheListLeavesNoSelection", "[Auto]\r\nType=5\r\nDescription=from the file\r\n",
+       -1, 0, u"from the file", {}},
+      {"KeysInOtherCaseAndAHexadecimalKind",
+       "; by hand\r\n[Other]\r\nkeep = 1\r\n[auto]\r\nTYPE=0x2\r\ndescription=  padded  \r\n", 2, 7,
+       u"padded", {}},
+      {"TenThousandCharactersSendExactly255",
+       "[Auto]\r\nType=1\r\nDescription=" + std::string(10000, 'x') + "\r\n", 1, 12,
+       std::u16string(10000, u'x'), std::u16string(255, u'x')},
+      {"TenMegabytesWithTheDataAtTheEnd", TenMegabytesWithTheDataAtTheEnd(), 2, 7,
+       u"at the very end", {}},
+      {"ALoneSurrogateInUtf16GoesOutAsRead",
+       Utf16LeWithMark(u"[Auto]\r\nType=0\r\nDescription=" + loneSurrogate + u"\r\n\r\n"), 0, 0,
+       loneSurrogate, {}},
+  };
+}
+
+class SettingsBytesIn : public AutoRunTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsBytesIn, OneUnattendedRequestOut) {
+  const SettingsCase& row = GetParam();
+  if (row.bytes) PutSettings(*row.bytes);
+  Program program(L"/A", {ServiceBehaviour::Answer::Accept, true});
+  ASSERT_TRUE(WaitUntilBusy(program, 30000));
+  EXPECT_EQ(program.Selection(), row.selection);
+  EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), std::wstring(row.shown.begin(), row.shown.end()));
+  program.ReleaseService();
+  // Ends by itself, with no box.
+  EXPECT_EQ(program.WaitForExit(30000), 0);
+  const std::vector<Request> requests = program.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].event, 100u);
+  EXPECT_EQ(requests[0].type, row.type);
+  EXPECT_EQ(requests[0].sequence, 0);
+  EXPECT_EQ(requests[0].description, row.sent.empty() ? row.shown : row.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsBytesIn, ::testing::ValuesIn(SettingsCases()),
+                         [](const auto& param) { return param.param.name; });
 
 TEST_F(AutoRunTest, AnUnattendedRefusalShowsTheErrorBoxAndClosesAfterOk) {
   Program program(L"/A", {ServiceBehaviour::Answer::Refuse});

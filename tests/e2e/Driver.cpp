@@ -79,18 +79,16 @@ std::wstring TextOf(HWND control) {
 // top row first.
 std::vector<DWORD> Paint(int width, int height, const std::function<void(HDC, HDC)>& paint) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
-  HGDIOBJ old = SelectObject(memory, bitmap.get());
-  paint(memory, screen);
-  SelectObject(memory, old);
+  const support::WindowDc screen(nullptr);
+  const support::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+  HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+  paint(memory.get(), screen.get());
+  SelectObject(memory.get(), old);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  GetDIBits(memory, bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
+  GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
             DIB_RGB_COLORS);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
   return pixels;
 }
 
@@ -173,18 +171,18 @@ void SendKey(WORD virtualKey, wchar_t unicode, bool up) {
 
 int g_programCount = 0;
 
+std::wstring WindowsPathOf(const std::string& unixPath) {
+  std::wstring path = L"Z:" + Widen(unixPath);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
 }  // namespace
 
 std::vector<DWORD> ScreenPixels(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
   return CapturePixels(rect);
-}
-
-std::wstring WindowsPathOf(const std::string& unixPath) {
-  std::wstring path = L"Z:" + Widen(unixPath);
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
 }
 
 std::wstring EnvironmentPath(const char* variable) {

@@ -2,8 +2,8 @@
 // Drives the real program from another process under Wine: starts it with a
 // chosen environment, finds its window and controls, reads them, presses
 // keys, answers its boxes, and reads what the stand-in service recorded.
-#include "../../src/support/Handles.h"
-#include "../../src/ui/ControlIds.h"
+#include "support/Handles.h"
+#include "ui/ControlIds.h"
 
 #include <windows.h>
 
@@ -13,8 +13,8 @@
 
 namespace e2e {
 
-// Unix paths handed in by the build, as Wine's drive Z: shows them.
-std::wstring WindowsPathOf(const std::string& unixPath);
+// A Unix path handed in by the build through the environment, as Wine's
+// drive Z: shows it.
 std::wstring EnvironmentPath(const char* variable);
 
 std::wstring RoamingFolder();
@@ -70,7 +70,6 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  bool Started() const { return static_cast<bool>(process_); }
   // The main window once it is visible and its first activation is done.
   HWND WaitForWindow(DWORD timeoutMs = 10000);
   HWND Window() const { return window_; }

@@ -33,43 +33,59 @@ void ExpectIdle(Program& program) {
 }
 
 TEST_F(ExecuteTest, EachKindSendsItsTypeWithEvent100AndSequenceZero) {
+  struct KindCase {
+    int kind;
+    unsigned type;
+  };
+  constexpr KindCase kinds[] = {{0, 0}, {1, 12}, {2, 7}};
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
-  const unsigned types[] = {0, 12, 7};
-  for (int kind = 0; kind < 3; ++kind) {
-    program.SetKind(kind);
-    program.SetDescription(L"kind " + std::to_wstring(kind));
+  for (const KindCase& row : kinds) {
+    SCOPED_TRACE(row.kind);
+    program.SetKind(row.kind);
+    program.SetDescription(L"kind " + std::to_wstring(row.kind));
     ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
     ExpectIdle(program);
   }
   const std::vector<Request> requests = program.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  for (int kind = 0; kind < 3; ++kind) {
-    EXPECT_EQ(requests[kind].event, 100u);
-    EXPECT_EQ(requests[kind].type, types[kind]);
-    EXPECT_EQ(requests[kind].sequence, 0);
-    EXPECT_EQ(requests[kind].size, 528u);
-    EXPECT_EQ(requests[kind].description, U16(L"kind " + std::to_wstring(kind)));
+  ASSERT_EQ(requests.size(), std::size(kinds));
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    EXPECT_EQ(requests[i].event, 100u);
+    EXPECT_EQ(requests[i].type, kinds[i].type);
+    EXPECT_EQ(requests[i].sequence, 0);
+    EXPECT_EQ(requests[i].size, 528u);
+    EXPECT_EQ(requests[i].description, U16(L"kind " + std::to_wstring(kinds[i].kind)));
   }
   CloseWithExitButton(program);
 }
 
 TEST_F(ExecuteTest, TheDescriptionGoesOutAsFarAsTheRecordHoldsIt) {
+  struct DescriptionCase {
+    const char* name;
+    std::wstring typed;
+    std::u16string sent;
+  };
+  const std::wstring pairAtTheLimit = std::wstring(254, L'a') + L"\U0001F642";
+  const DescriptionCase cases[] = {
+      {"empty", L"", u""},
+      {"exactly 255 units", std::wstring(255, L'あ'), std::u16string(255, u'あ')},
+      {"longer", std::wstring(300, L'x'), std::u16string(255, u'x')},
+      {"a pair at the limit", pairAtTheLimit, std::u16string(254, u'a')},
+  };
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
-  const std::wstring exact(255, L'あ');
-  const std::wstring longer(300, L'x');
-  const std::wstring pairAtTheLimit = std::wstring(254, L'a') + L"\U0001F642";
-  for (const std::wstring& text : {std::wstring(), exact, longer, pairAtTheLimit}) {
-    program.SetDescription(text);
+  for (const DescriptionCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    program.SetDescription(row.typed);
     ExecuteExpecting(program, L"作成しました。", BoxIcon::Information);
   }
   const std::vector<Request> requests = program.Requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0].description, u"");
-  EXPECT_EQ(requests[1].description, U16(exact));
-  EXPECT_EQ(requests[2].description, std::u16string(255, u'x'));
-  EXPECT_EQ(requests[3].description, std::u16string(254, u'a'));
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(requests[i].description, cases[i].sent);
+  }
   // The box itself is never shortened.
   EXPECT_EQ(program.Text(program.Control(ui::kIdEdit)), pairAtTheLimit);
   CloseWithExitButton(program);
@@ -188,19 +204,13 @@ TEST_F(ExecuteTest, ALowerCaseSwitchIsNoUnattendedRun) {
 }
 
 TEST_F(ExecuteTest, WithoutTheServiceLibraryEveryRequestFails) {
-  wchar_t system[MAX_PATH] = {};
-  GetSystemDirectoryW(system, MAX_PATH);
-  const std::wstring library = std::wstring(system) + L"\\srclient.dll";
-  const std::wstring aside = library + L".aside";
-  ASSERT_TRUE(MoveFileExW(library.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
-  {
-    Program program;
-    ASSERT_TRUE(program.WaitForWindow());
-    ExecuteExpecting(program, L"失敗しました。", BoxIcon::Error);
-    ExpectIdle(program);
-    CloseWithExitButton(program);
-  }
-  MoveFileExW(aside.c_str(), library.c_str(), MOVEFILE_REPLACE_EXISTING);
+  const ServiceLibraryAside aside;
+  ASSERT_TRUE(aside.Moved());
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  ExecuteExpecting(program, L"失敗しました。", BoxIcon::Error);
+  ExpectIdle(program);
+  CloseWithExitButton(program);
 }
 
 }  // namespace

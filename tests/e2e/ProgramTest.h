@@ -7,6 +7,16 @@ namespace e2e {
 
 inline constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
 
+// A settings file as a UTF-16 editor saves it: little-endian, with its mark.
+inline std::string Utf16LeWithMark(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 // Every test starts from a user who never ran the program.
 class ProgramTest : public ::testing::Test {
  protected:
@@ -26,11 +36,44 @@ class ProgramTest : public ::testing::Test {
     return program.Requests();
   }
 
+  // Started with the service held: true once the window shows the busy
+  // presentation of its request.
+  static bool WaitUntilBusy(Program& program, DWORD timeoutMs = 10000) {
+    return WaitUntil([&] { return program.WaitForWindow(200) && program.Caption() == kBusyCaption; },
+                     timeoutMs);
+  }
+
   // Closes the window with 終了 and expects an orderly end.
   static void CloseWithExitButton(Program& program) {
     program.Click(ui::kIdButtonClose);
     EXPECT_EQ(program.WaitForExit(), 0);
   }
+};
+
+// Moves the system folder's srclient.dll aside for as long as it lives, and
+// puts it back on every path, so a failed assertion cannot fail the tests
+// after it.
+class ServiceLibraryAside {
+ public:
+  ServiceLibraryAside() {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    library_ = std::wstring(system) + L"\\srclient.dll";
+    aside_ = library_ + L".aside";
+    moved_ = MoveFileExW(library_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
+  ~ServiceLibraryAside() {
+    if (moved_) MoveFileExW(aside_.c_str(), library_.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  ServiceLibraryAside(const ServiceLibraryAside&) = delete;
+  ServiceLibraryAside& operator=(const ServiceLibraryAside&) = delete;
+
+  bool Moved() const { return moved_; }
+
+ private:
+  std::wstring library_;
+  std::wstring aside_;
+  bool moved_ = false;
 };
 
 }  // namespace e2e

@@ -1,8 +1,8 @@
 // For any bytes: load them as a settings file, write the text out in the
 // file's encoding, load that again. Both loads must give the same sections
 // and entries (their written forms are equal), and nothing may crash.
-#include "IniDocument.h"
-#include "TextEncoding.h"
+#include "settings/IniDocument.h"
+#include "settings/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>

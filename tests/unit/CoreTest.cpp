@@ -6,13 +6,6 @@
 
 namespace {
 
-TEST(KindTable, EachKindHasItsTypeAndAKindOutsideTheListIsAnInstallPoint) {
-  EXPECT_EQ(restore::restorePointTypeFor(0), 0u);
-  EXPECT_EQ(restore::restorePointTypeFor(1), 12u);
-  EXPECT_EQ(restore::restorePointTypeFor(2), 7u);
-  for (int outside : {-1, 3, 5, 0x7FFFFFFF}) EXPECT_EQ(restore::restorePointTypeFor(outside), 0u);
-}
-
 TEST(RequestDescription, FitsTheFieldWithoutSplittingASurrogatePair) {
   const std::u16string exact(255, u'あ');
   EXPECT_EQ(restore::descriptionForRequest(exact), exact);

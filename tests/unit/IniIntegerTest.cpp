@@ -1,5 +1,5 @@
-#include "IniInteger.h"
-#include "Utf.h"
+#include "settings/IniInteger.h"
+#include "settings/Utf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SettingsError.h"
-#include "SettingsFile.h"
+#include "settings/SettingsError.h"
+#include "settings/SettingsFile.h"
 #include "TestText.h"
 
 #include <gtest/gtest.h>

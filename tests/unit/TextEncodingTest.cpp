@@ -1,5 +1,5 @@
 #include "TestText.h"
-#include "TextEncoding.h"
+#include "settings/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

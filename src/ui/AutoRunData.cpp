@@ -1,0 +1,38 @@
+#include "ui/AutoRunData.h"
+
+namespace ui {
+namespace {
+
+constexpr char16_t kSettingsFileName[] = u"Tolvane.ini";
+constexpr char16_t kSection[] = u"Auto";
+constexpr char16_t kKindKey[] = u"Type";
+constexpr char16_t kDescriptionKey[] = u"Description";
+
+}  // namespace
+
+std::u16string SettingsPathIn(std::u16string_view dataFolder) {
+  return std::u16string(dataFolder) + kSettingsFileName;
+}
+
+AutoRunFile::AutoRunFile(std::u16string path, settings::FileSystem& files)
+    : file_(std::move(path), files) {}
+
+restore::RestorePointKind AutoRunFile::ReadKind(restore::RestorePointKind current) const {
+  return file_.readInteger(kSection, kKindKey, current);
+}
+
+std::u16string AutoRunFile::ReadDescription(std::u16string_view current) const {
+  return file_.readString(kSection, kDescriptionKey, current);
+}
+
+void AutoRunFile::WriteKind(restore::RestorePointKind kind) {
+  file_.writeInteger(kSection, kKindKey, kind);
+}
+
+void AutoRunFile::WriteDescription(std::u16string_view description) {
+  file_.writeString(kSection, kDescriptionKey, description);
+}
+
+void AutoRunFile::Update() { file_.updateFile(); }
+
+}  // namespace ui

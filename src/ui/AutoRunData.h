@@ -1,0 +1,39 @@
+#pragma once
+// The auto-run data: the kind and the description saved by the window's
+// Save button and loaded by an unattended start, in section "Auto" of
+// Tolvane.ini in the program's data folder. Portable: the settings engine
+// does the reading and writing.
+#include "restore/KindTable.h"
+#include "settings/SettingsFile.h"
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// The settings file's path in a data folder that ends with its separator.
+std::u16string SettingsPathIn(std::u16string_view dataFolder);
+
+// Open on one settings file for as long as a handler needs it: loaded whole
+// when made (so a save keeps every other section), written only by Update,
+// released by the destructor on every path.
+class AutoRunFile {
+ public:
+  explicit AutoRunFile(std::u16string path,
+                       settings::FileSystem& files = settings::platformFileSystem());
+
+  // Each answers the saved value, or the window's current one when the file
+  // has none (or, for the kind, no integer).
+  restore::RestorePointKind ReadKind(restore::RestorePointKind current) const;
+  std::u16string ReadDescription(std::u16string_view current) const;
+
+  void WriteKind(restore::RestorePointKind kind);
+  void WriteDescription(std::u16string_view description);
+  // Throws settings::SettingsError; the file on disk is then as it was.
+  void Update();
+
+ private:
+  settings::SettingsFile file_;
+};
+
+}  // namespace ui

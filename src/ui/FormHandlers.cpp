@@ -1,0 +1,100 @@
+// The window's event handlers: what each control's event does, step by
+// step. Window creation, layout and the busy presentation are MainForm.cpp's.
+#include "restore/RestoreService.h"
+#include "support/Kelmor.h"
+#include "support/WideText.h"
+#include "ui/Application.h"
+#include "ui/AutoRunData.h"
+#include "ui/Fonts.h"
+#include "ui/MainForm.h"
+#include "ui/Texts.h"
+
+namespace ui {
+
+restore::RestorePointKind TMainForm::SelectedKind() const {
+  return static_cast<restore::RestorePointKind>(SendMessageW(ComboBox, CB_GETCURSEL, 0, 0));
+}
+
+void TMainForm::SelectKind(restore::RestorePointKind kind) {
+  // Out of range, the list is left without a selection.
+  const auto count = static_cast<restore::RestorePointKind>(SendMessageW(ComboBox, CB_GETCOUNT, 0, 0));
+  SendMessageW(ComboBox, CB_SETCURSEL,
+               kind >= 0 && kind < count ? static_cast<WPARAM>(kind) : static_cast<WPARAM>(-1), 0);
+}
+
+void TMainForm::SetDescription(std::u16string_view text) {
+  SetWindowTextW(Edit, support::ToWide(text).c_str());
+}
+
+void TMainForm::FormCreate(HWND) {
+  ShowWindow(PanelMain, SW_SHOW);
+  ShowWindow(PanelSub, SW_HIDE);
+  const bool windows7 = Kelmor::IsWindows7();
+  for (const restore::KindRow& kind : restore::kindTable()) {
+    SendMessageW(ComboBox, CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(support::ToWide(wordingFor(kind, windows7).entry).c_str()));
+  }
+  SendMessageW(ComboBox, CB_SETCURSEL, 0, 0);
+  menuFace_ = MenuFontFace();
+  ApplyDpi(DpiOfWindow(window_));
+  SetDescription(wordingFor(restore::kindTable().front(), windows7).description);
+}
+
+void TMainForm::ComboBoxChange(HWND) {
+  const restore::KindRow* kind = restore::findKind(SelectedKind());
+  SetDescription(kind == nullptr ? std::u16string_view()
+                                 : wordingFor(*kind, Kelmor::IsWindows7()).description);
+}
+
+void TMainForm::ButtonCloseClick(HWND) { SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+void TMainForm::ButtonClick(HWND) {
+  if (busy_) return;
+  EnterBusyPresentation();
+  const restore::RestorePointKind kind = SelectedKind();
+  std::wstring description;
+  bool started = false;
+  try {
+    description = support::WindowText(Edit);
+    started = worker_.Start(window_, kind, description);
+  } catch (...) {
+    LeaveBusyPresentation();  // out of memory: the window must not stay busy
+    throw;
+  }
+  // Without a thread the request is made here, on the window's thread: the
+  // window then answers nothing (and Windows' clip stands still) until the
+  // service has answered, and the outcome follows in the same order.
+  if (!started) OnRestoreFinished(restore::CreateRestorePoint(kind, description));
+}
+
+void TMainForm::OnRestoreFinished(bool accepted) {
+  worker_.Finish();
+  if (!accepted) {
+    ShowMessageBox(window_, kFailedText, MB_ICONERROR);
+  } else if (!context_.unattended) {
+    ShowMessageBox(window_, kCreatedText, MB_ICONINFORMATION);
+  }
+  if (context_.unattended) closeWhenIdle_ = true;
+  LeaveBusyPresentation();
+  if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void TMainForm::ButtonSaveClick(HWND) {
+  AutoRunFile file(context_.settingsPath);
+  file.WriteKind(SelectedKind());
+  file.WriteDescription(support::ToUtf16(support::WindowText(Edit)));
+  file.Update();
+}
+
+void TMainForm::FormActivate(HWND sender) {
+  if (!context_.unattended) return;
+  {
+    const AutoRunFile file(context_.settingsPath);
+    SelectKind(file.ReadKind(SelectedKind()));
+    SetDescription(file.ReadDescription(support::ToUtf16(support::WindowText(Edit))));
+  }
+  if (GetWindowTextLengthW(Edit) == 0) SetWindowTextW(Edit, kEmptyDescriptionReplacement);
+  ButtonClick(sender);
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#include "ui/RestoreWorker.h"
+
+#include "restore/RestoreService.h"
+
+#include <memory>
+
+namespace ui {
+namespace {
+
+constexpr DWORD kPostRetryMs = 100;
+
+struct RestoreJob {
+  HWND window;
+  restore::RestorePointKind kind;
+  std::wstring description;
+};
+
+DWORD WINAPI RunRestoreJob(void* parameter) noexcept {
+  const std::unique_ptr<RestoreJob> job(static_cast<RestoreJob*>(parameter));
+  bool accepted = false;
+  {
+    const support::ComApartment com(COINIT_MULTITHREADED);
+    try {
+      accepted = restore::CreateRestorePoint(job->kind, job->description);
+    } catch (...) {
+      accepted = false;
+    }
+  }
+  // The window stays busy until this message arrives, so a post refused
+  // while its queue is full is tried again until it goes through or the
+  // window is gone.
+  while (!PostMessageW(job->window, kMsgRestoreFinished, accepted ? 1 : 0, 0) &&
+         IsWindow(job->window)) {
+    Sleep(kPostRetryMs);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool RestoreWorker::Start(HWND window, restore::RestorePointKind kind,
+                          const std::wstring& description) {
+  auto job = std::make_unique<RestoreJob>(RestoreJob{window, kind, description});
+  thread_.reset(CreateThread(nullptr, 0, RunRestoreJob, job.get(), 0, nullptr));
+  if (!thread_) return false;
+  job.release();  // the thread owns it now
+  return true;
+}
+
+void RestoreWorker::Finish() {
+  if (!thread_) return;
+  WaitForSingleObject(thread_.get(), INFINITE);
+  thread_.reset();
+}
+
+}  // namespace ui

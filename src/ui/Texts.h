@@ -1,0 +1,21 @@
+#pragma once
+// Every text the window and its boxes show the user, but the kinds' own
+// wording (restore/KindTable.cpp) and the settings file's error messages
+// (settings/SettingsError.cpp), which live with what they describe.
+namespace ui {
+
+inline constexpr wchar_t kApplicationTitle[] = L"Tolvane";
+inline constexpr wchar_t kBusyCaption[] = L"Tolvane - 復元ポイントを作成中\u2026";
+
+inline constexpr wchar_t kExecuteCaption[] = L"実行";
+inline constexpr wchar_t kCloseCaption[] = L"終了";
+inline constexpr wchar_t kSaveCaption[] = L"自動実行データとして保存";
+
+inline constexpr wchar_t kCreatedText[] = L"作成しました。";
+inline constexpr wchar_t kFailedText[] = L"失敗しました。";
+inline constexpr wchar_t kUnexpectedErrorText[] = L"予期しないエラーが発生しました。";
+
+// What an unattended run sends when the saved description is empty.
+inline constexpr const wchar_t* kEmptyDescriptionReplacement = kApplicationTitle;
+
+}  // namespace ui
