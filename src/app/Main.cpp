@@ -30,9 +30,17 @@ int Run(HINSTANCE instance) {
   if (!Kelmor::PrepareDataFolder(kDataFolderName, false)) return 0;
   if (AnotherInstanceRuns()) return 0;
   // Two starts at the same moment can both pass the test above; the one
-  // that did not create the mutex leaves.
+  // that did not create the mutex leaves, and so does one that finds it
+  // made by another user's elevation it may not open. Any other failure
+  // (the name taken by an event or a semaphore of some other program, say)
+  // must not keep the program from ever starting: it runs without the
+  // guard then.
+  SetLastError(ERROR_SUCCESS);
   support::UniqueMutex instanceMutex(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
-  if (!instanceMutex || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  const DWORD created = GetLastError();
+  if (created == ERROR_ALREADY_EXISTS || (!instanceMutex && created == ERROR_ACCESS_DENIED)) {
+    return 0;
+  }
 
   const support::ComApartment com(COINIT_APARTMENTTHREADED);
   if (com) support::AllowRestoreServiceCallbacks();

@@ -7,6 +7,13 @@
 
 namespace settings {
 
+// Windows' number for UTF-8 as the ANSI code page (the "Beta: use Unicode
+// UTF-8 for worldwide language support" setting).
+inline constexpr unsigned kUtf8CodePage = 65001;
+
+// The number of the code page ansiToUtf16 and utf16ToAnsiExact use.
+unsigned ansiCodePage();
+
 std::u16string ansiToUtf16(std::string_view bytes);
 
 // The bytes only when every character survives the trip there and back;

@@ -57,6 +57,8 @@ class Converter {
 
 }  // namespace
 
+unsigned ansiCodePage() { return 932; }
+
 std::u16string ansiToUtf16(std::string_view bytes) {
   // Opening a converter costs far more than a short conversion.
   thread_local Converter converter(kUtf16Name, kAnsiName);

@@ -11,6 +11,8 @@ int clampedSize(std::size_t size) {
 
 }  // namespace
 
+unsigned ansiCodePage() { return GetACP(); }
+
 std::u16string ansiToUtf16(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int inSize = clampedSize(bytes.size());

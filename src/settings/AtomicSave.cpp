@@ -1,4 +1,5 @@
 #include "settings/FileSystem.h"
+#include "settings/SettingsError.h"
 
 namespace settings {
 
@@ -9,6 +10,10 @@ void saveAtomically(FileSystem& files, const std::u16string& path, std::string_v
     file->write(bytes);
     file->flushAndClose();
     files.replace(temporary, path);
+  } catch (const SettingsError& error) {
+    files.removeQuietly(temporary);
+    // The user knows the settings file, not the temporary one beside it.
+    throw cannotWrite(path, error.cause());
   } catch (...) {
     files.removeQuietly(temporary);
     throw;

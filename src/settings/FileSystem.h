@@ -34,8 +34,9 @@ FileSystem& platformFileSystem();
 
 // Writes bytes to a temporary file beside path and then moves it into place,
 // so that path holds either the old text or the new, never a part. On any
-// failure the old file is untouched, the temporary file is gone and the
-// error is passed on.
+// failure the old file is untouched, the temporary file is gone, and the
+// SettingsError raised names path (never the temporary file) with the cause
+// of the step that failed.
 void saveAtomically(FileSystem& files, const std::u16string& path, std::string_view bytes);
 
 }  // namespace settings

@@ -41,7 +41,7 @@ class PosixWritableFile final : public WritableFile {
       const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        throw SettingsError(cannotWriteMessage(path_, causeOf(errno)));
+        throw cannotWrite(path_, causeOf(errno));
       }
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -49,7 +49,7 @@ class PosixWritableFile final : public WritableFile {
 
   void flushAndClose() override {
     if (::fsync(fd_.get()) != 0 || ::close(fd_.release()) != 0) {
-      throw SettingsError(cannotWriteMessage(path_, causeOf(errno)));
+      throw cannotWrite(path_, causeOf(errno));
     }
   }
 
@@ -64,18 +64,18 @@ class PosixFileSystem final : public FileSystem {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-      throw SettingsError(cannotOpenMessage(path, causeOf(errno)));
+      throw cannotOpen(path, causeOf(errno));
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw SettingsError(cannotOpenMessage(path, causeOf(errno)));
-    if (S_ISDIR(info.st_mode)) throw SettingsError(cannotOpenMessage(path, causeOf(EISDIR)));
+    if (::fstat(fd.get(), &info) != 0) throw cannotOpen(path, causeOf(errno));
+    if (S_ISDIR(info.st_mode)) throw cannotOpen(path, causeOf(EISDIR));
     std::string bytes;
     char buffer[65536];
     for (;;) {
       const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw SettingsError(cannotOpenMessage(path, causeOf(errno)));
+        throw cannotOpen(path, causeOf(errno));
       }
       if (got == 0) break;
       bytes.append(buffer, static_cast<std::size_t>(got));
@@ -85,13 +85,13 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<WritableFile> create(const std::u16string& path) override {
     const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw SettingsError(cannotCreateMessage(path, causeOf(errno)));
+    if (fd < 0) throw cannotCreate(path, causeOf(errno));
     return std::make_unique<PosixWritableFile>(fd, path);
   }
 
   void replace(const std::u16string& source, const std::u16string& target) override {
     if (std::rename(utf16ToUtf8(source).c_str(), utf16ToUtf8(target).c_str()) != 0) {
-      throw SettingsError(cannotWriteMessage(target, causeOf(errno)));
+      throw cannotWrite(target, causeOf(errno));
     }
   }
 

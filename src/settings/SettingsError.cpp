@@ -10,16 +10,17 @@ std::u16string describe(const std::u16string& what, const std::u16string& path,
 
 }  // namespace
 
-SettingsError::SettingsError(std::u16string message) : message_(std::move(message)) {}
+SettingsError::SettingsError(std::u16string message, std::u16string cause)
+    : message_(std::move(message)), cause_(std::move(cause)) {}
 
 const char* SettingsError::what() const noexcept { return "the settings file cannot be read or written"; }
 
-std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause) {
-  return describe(u"を開けません。", path, cause);
+SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause) {
+  return SettingsError(describe(u"を開けません。", path, cause), cause);
 }
 
-std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause) {
-  return describe(u"を作成できません。", path, cause);
+SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause) {
+  return SettingsError(describe(u"を作成できません。", path, cause), cause);
 }
 
 std::u16string unnamedCause(unsigned long code) {
@@ -31,8 +32,8 @@ std::u16string unnamedCause(unsigned long code) {
   return u"エラー " + digits;
 }
 
-std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause) {
-  return describe(u"に書き込めません。", path, cause);
+SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause) {
+  return SettingsError(describe(u"に書き込めません。", path, cause), cause);
 }
 
 }  // namespace settings

@@ -9,20 +9,23 @@ namespace settings {
 
 class SettingsError : public std::exception {
  public:
-  explicit SettingsError(std::u16string message);
+  explicit SettingsError(std::u16string message, std::u16string cause = {});
   // The text is UTF-16 and only message() carries it; a narrow copy would
   // bring the library's whole narrow string machinery into the program.
   const char* what() const noexcept override;
   const std::u16string& message() const noexcept { return message_; }
+  // The system's text for the cause alone.
+  const std::u16string& cause() const noexcept { return cause_; }
 
  private:
   std::u16string message_;
+  std::u16string cause_;
 };
 
-// Messages of the file layers, worded alike on every platform.
-std::u16string cannotOpenMessage(const std::u16string& path, const std::u16string& cause);
-std::u16string cannotCreateMessage(const std::u16string& path, const std::u16string& cause);
-std::u16string cannotWriteMessage(const std::u16string& path, const std::u16string& cause);
+// The errors of the file layers, worded alike on every platform.
+SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause);
+SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause);
+SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause);
 // The cause where the system has no words for an error code.
 std::u16string unnamedCause(unsigned long code);
 

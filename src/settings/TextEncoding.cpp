@@ -52,8 +52,13 @@ DecodedText decodeText(std::string_view bytes) {
 }
 
 std::string encodeText(std::u16string_view text, TextEncoding encoding) {
+  return encodeText(text, encoding, ansiCodePage());
+}
+
+std::string encodeText(std::u16string_view text, TextEncoding encoding, unsigned codePage) {
   switch (encoding) {
     case TextEncoding::Ansi:
+      if (codePage == kUtf8CodePage) return utf16ToUtf8(text);
       // ANSI bytes that happen to form UTF-8 would be read back as UTF-8,
       // as another text: those go out as marked UTF-8 too.
       if (std::optional<std::string> ansi = utf16ToAnsiExact(text)) {

@@ -23,7 +23,10 @@ DecodedText decodeText(std::string_view bytes);
 
 // Ansi falls back to UTF-8 with its mark when the code page cannot hold every
 // character, or when its bytes would be taken for UTF-8 on reading, so no
-// text is silently replaced or read back as another.
+// text is silently replaced or read back as another. Where the ANSI code
+// page is UTF-8 itself, Ansi is plain UTF-8 without a mark: read back, it is
+// the same text either way. The code page is the system's unless given.
 std::string encodeText(std::u16string_view text, TextEncoding encoding);
+std::string encodeText(std::u16string_view text, TextEncoding encoding, unsigned ansiCodePage);
 
 }  // namespace settings

@@ -46,7 +46,7 @@ class Win32WritableFile final : public WritableFile {
   }
 
  private:
-  [[noreturn]] void fail() const { throw SettingsError(cannotWriteMessage(path_, causeOf(GetLastError()))); }
+  [[noreturn]] void fail() const { throw cannotWrite(path_, causeOf(GetLastError())); }
 
   support::UniqueFile file_;
   std::u16string path_;
@@ -60,14 +60,14 @@ class Win32FileSystem final : public FileSystem {
     if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-      throw SettingsError(cannotOpenMessage(path, causeOf(error)));
+      throw cannotOpen(path, causeOf(error));
     }
     std::string bytes;
     char buffer[65536];
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-        throw SettingsError(cannotOpenMessage(path, causeOf(GetLastError())));
+        throw cannotOpen(path, causeOf(GetLastError()));
       }
       if (got == 0) break;
       bytes.append(buffer, got);
@@ -78,14 +78,14 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<WritableFile> create(const std::u16string& path) override {
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw SettingsError(cannotCreateMessage(path, causeOf(GetLastError())));
+    if (!file) throw cannotCreate(path, causeOf(GetLastError()));
     return std::make_unique<Win32WritableFile>(std::move(file), path);
   }
 
   void replace(const std::u16string& source, const std::u16string& target) override {
     if (!MoveFileExW(wide(source), wide(target),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw SettingsError(cannotWriteMessage(target, causeOf(GetLastError())));
+      throw cannotWrite(target, causeOf(GetLastError()));
     }
   }
 

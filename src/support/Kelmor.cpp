@@ -1,5 +1,7 @@
 #include "support/Kelmor.h"
 
+#include "support/Handles.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -19,6 +21,23 @@ static_assert(CSIDL_PERSONAL == 0x05 && CSIDL_APPDATA == 0x1A && CSIDL_LOCAL_APP
               CSIDL_COMMON_DOCUMENTS == 0x2E);
 
 constexpr wchar_t kVendorFolder[] = L"\\Kelmor Project";
+
+// The errors that say nothing stands at a path; any other failure to look
+// (lack of rights, say) means something is there.
+bool IsAbsence(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void CreateOneLevel(const std::wstring& path) {
   if (!DirectoryExists(path)) CreateDirectoryW(path.c_str(), nullptr);
@@ -61,19 +80,19 @@ bool IsWindows7() {
 
 bool DirectoryExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_NOT_READY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return false;
-    default:
-      return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return !IsAbsence(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
+  // A junction or symbolic link reports itself; what counts is where it
+  // leads, which opening it (without FILE_FLAG_OPEN_REPARSE_POINT) reaches.
+  const support::UniqueFile target(CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!target) return !IsAbsence(GetLastError());
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(target.get(), &information)) return true;
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace Kelmor

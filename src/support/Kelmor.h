@@ -34,9 +34,9 @@ bool PrepareDataFolder(const std::wstring& name, bool allUsers);
 // answers false.
 bool IsWindows7();
 
-// Whether a directory stands at the path. An attribute query that fails for
-// a reason other than the path being absent (lack of rights, say) counts as
-// present, since something is there.
+// Whether a directory stands at the path, with links followed. An attribute
+// query that fails for a reason other than the path being absent (lack of
+// rights, say) counts as present, since something is there.
 bool DirectoryExists(const std::wstring& path);
 
 }  // namespace Kelmor

@@ -79,7 +79,9 @@ TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
     const Box box = program.WaitForBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(box.icon, BoxIcon::Error);
-    EXPECT_NE(box.text.find(L"Tolvane.ini"), std::wstring::npos);
+    // The settings file itself, never the temporary file beside it.
+    const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。";
+    EXPECT_EQ(box.text.substr(0, named.size()), named);
     Program::Answer(box);
     ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
     EXPECT_EQ(ReadFileBytes(SettingsFile()), old);

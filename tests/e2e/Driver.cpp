@@ -171,13 +171,61 @@ void SendKey(WORD virtualKey, wchar_t unicode, bool up) {
 
 int g_programCount = 0;
 
+// A Unix path as Wine's drive Z: shows it.
 std::wstring WindowsPathOf(const std::string& unixPath) {
   std::wstring path = L"Z:" + Widen(unixPath);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
 }
 
+// Wine's own name for a Windows path on the Unix side.
+std::wstring UnixPathOf(const std::wstring& path) {
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixFileName == nullptr) return {};
+  char* name = unixFileName(path.c_str());
+  if (name == nullptr) return {};
+  std::wstring unixPath = Widen(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return unixPath;
+}
+
+// Runs a Unix program to its end (Wine splits its command line as Windows
+// does, so each argument goes in quotes). Wine gives no exit code for a
+// Unix process: the caller checks what the program was to do.
+void RunUnix(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+  std::wstring commandLine = program;
+  for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
+  std::wstring windowsProgram = L"Z:" + program;
+  std::replace(windowsProgram.begin(), windowsProgram.end(), L'/', L'\\');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(windowsProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &info)) {
+    return;
+  }
+  const support::UniqueProcess process(info.hProcess);
+  const support::UniqueThread thread(info.hThread);
+  WaitForSingleObject(process.get(), 10000);
+}
+
 }  // namespace
+
+UnixLink::UnixLink(const std::wstring& linkPath, const std::wstring& targetPath)
+    : link_(UnixPathOf(linkPath.substr(0, linkPath.rfind(L'\\')))) {
+  // Wine names only what exists: the link goes into its folder's Unix name.
+  if (!link_.empty()) link_ += L"/" + linkPath.substr(linkPath.rfind(L'\\') + 1);
+  const std::wstring target = UnixPathOf(targetPath);
+  if (link_.empty() || target.empty()) return;
+  RunUnix(L"/bin/ln", {L"-s", target, link_});
+  made_ = (GetFileAttributesW(linkPath.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+UnixLink::~UnixLink() {
+  if (made_) RunUnix(L"/bin/rm", {L"-f", link_});
+}
 
 std::vector<DWORD> ScreenPixels(HWND window) {
   RECT rect{};
@@ -208,6 +256,11 @@ void RemoveTree(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  // A link goes, never what it leads to.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+    return;
+  }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     DeleteFileW(path.c_str());
     return;

@@ -25,6 +25,22 @@ void RemoveTree(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 
+// A Unix symbolic link at linkPath to targetPath (Windows paths), made the
+// only way Wine here can make one: by the Unix ln, which Wine starts like
+// any program. Removed again, by the Unix rm, when the owner goes.
+class UnixLink {
+ public:
+  UnixLink(const std::wstring& linkPath, const std::wstring& targetPath);
+  ~UnixLink();
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  std::wstring link_;  // the Unix path
+  bool made_ = false;
+};
+
 // The control's pixels as the screen shows them.
 std::vector<DWORD> ScreenPixels(HWND window);
 

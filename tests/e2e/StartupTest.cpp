@@ -35,5 +35,58 @@ TEST_F(StartupTest, AFileWhereTheVendorFolderBelongsEndsSilentlyWithZero) {
   RemoveTree(RoamingFolder() + L"\\Kelmor Project");
 }
 
+TEST_F(StartupTest, ANameTakenByAnotherKindOfObjectDoesNotKeepTheProgramFromStarting) {
+  const support::UniqueEvent squatter(CreateEventW(nullptr, TRUE, FALSE, L"Tolvane/Kelmor Project"));
+  ASSERT_TRUE(squatter);
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Click(ui::kIdButtonExecute);
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box.text, L"作成しました。");
+  Program::Answer(box);
+  ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+  EXPECT_EQ(program.Requests().size(), 1u);
+  CloseWithExitButton(program);
+}
+
+// The vendor folder may be a link elsewhere: what counts is what it leads to.
+struct LinkCase {
+  const char* name;
+  bool targetThere;
+};
+
+class VendorFolderLink : public StartupTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(VendorFolderLink, CountsAsTheFolderItLeadsTo) {
+  const std::wstring target = RoamingFolder() + L"\\link-target";
+  RemoveTree(target);
+  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  {
+    const UnixLink link(RoamingFolder() + L"\\Kelmor Project", target);
+    ASSERT_TRUE(link.Made());
+    if (!GetParam().targetThere) RemoveDirectoryW(target.c_str());
+    Program program;
+    if (GetParam().targetThere) {
+      ASSERT_TRUE(program.WaitForWindow());
+      // The data folder was made inside the link's target, and saving works there.
+      EXPECT_TRUE(FolderExists(target + L"\\Tol"));
+      program.Click(ui::kIdButtonSave);
+      EXPECT_TRUE(WaitUntil([&] { return !ReadFileBytes(target + L"\\Tol\\Tolvane.ini").empty(); }));
+      EXPECT_FALSE(program.BoxOpen());
+      CloseWithExitButton(program);
+    } else {
+      // A link to nothing is no folder: the program ends silently.
+      EXPECT_EQ(program.WaitForExit(), 0);
+      EXPECT_FALSE(FolderExists(target));
+    }
+  }
+  RemoveTree(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, VendorFolderLink,
+                         ::testing::Values(LinkCase{"TargetThere", true}, LinkCase{"TargetGone", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace e2e

@@ -134,11 +134,11 @@ class FailingFileSystem final : public settings::FileSystem {
     return real().readIfExists(path);
   }
   std::unique_ptr<settings::WritableFile> create(const std::u16string& path) override {
-    failIf(Step::Create);
-    return std::make_unique<FailingFile>(real().create(path), *this);
+    failIf(Step::Create, path);
+    return std::make_unique<FailingFile>(real().create(path), path, *this);
   }
   void replace(const std::u16string& source, const std::u16string& target) override {
-    failIf(Step::Replace);
+    failIf(Step::Replace, source);
     real().replace(source, target);
   }
   void removeQuietly(const std::u16string& path) noexcept override { real().removeQuietly(path); }
@@ -146,27 +146,30 @@ class FailingFileSystem final : public settings::FileSystem {
  private:
   class FailingFile final : public settings::WritableFile {
    public:
-    FailingFile(std::unique_ptr<settings::WritableFile> file, FailingFileSystem& owner)
-        : file_(std::move(file)), owner_(owner) {}
+    FailingFile(std::unique_ptr<settings::WritableFile> file, std::u16string path,
+                FailingFileSystem& owner)
+        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
     void write(std::string_view bytes) override {
       // Half the text reaches the disk before the failure, as with a full disk.
       if (owner_.failAt_ == Step::Write) file_->write(bytes.substr(0, bytes.size() / 2));
-      owner_.failIf(Step::Write);
+      owner_.failIf(Step::Write, path_);
       file_->write(bytes);
     }
     void flushAndClose() override {
-      owner_.failIf(Step::Flush);
+      owner_.failIf(Step::Flush, path_);
       file_->flushAndClose();
     }
 
    private:
     std::unique_ptr<settings::WritableFile> file_;
+    std::u16string path_;
     FailingFileSystem& owner_;
   };
 
   static settings::FileSystem& real() { return settings::platformFileSystem(); }
-  void failIf(Step step) const {
-    if (step == failAt_) throw SettingsError(u"injected failure");
+  // As the real layers do: the error names the file the step worked on.
+  void failIf(Step step, const std::u16string& path) const {
+    if (step == failAt_) throw SettingsError(u"failed at " + path, u"the injected cause");
   }
   Step failAt_;
 };
@@ -175,11 +178,18 @@ TEST_F(SettingsFileTest, AFailedSaveAtAnyStepLeavesTheOldFileWholeAndNoTemporary
   const std::string old = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
   for (const auto step : {FailingFileSystem::Step::Create, FailingFileSystem::Step::Write,
                           FailingFileSystem::Step::Flush, FailingFileSystem::Step::Replace}) {
+    SCOPED_TRACE(static_cast<int>(step));
     writeBytes(file, old);
     FailingFileSystem files(step);
     SettingsFile settingsFile(path, files);
     settingsFile.writeString(u"Auto", u"Description", std::u16string(10000, u'n'));
-    EXPECT_THROW(settingsFile.updateFile(), SettingsError);
+    try {
+      settingsFile.updateFile();
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsError& error) {
+      // The settings file the user knows, never the temporary one.
+      EXPECT_EQ(error.message(), u"ファイル \"" + path + u"\" に書き込めません。 the injected cause");
+    }
     EXPECT_EQ(readBytes(file), old);
     EXPECT_FALSE(std::filesystem::exists(folder.file("Tolvane.ini.tmp")));
   }
@@ -195,7 +205,15 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeWrittenRaisesAndKeepsTheOldFile) {
   std::filesystem::create_directory(folder.file("Tolvane.ini.tmp"));
   SettingsFile settingsFile(path);
   settingsFile.writeInteger(u"Auto", u"Type", 2);
-  EXPECT_THROW(settingsFile.updateFile(), SettingsError);
+  try {
+    settingsFile.updateFile();
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsError& error) {
+    const std::u16string named = u"ファイル \"" + path + u"\" に書き込めません。";
+    EXPECT_EQ(error.message().substr(0, named.size()), named);
+    // The system's text for the cause follows.
+    EXPECT_GT(error.message().size(), named.size() + 2);
+  }
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
 }
 

@@ -64,6 +64,27 @@ TEST(Encode, AnsiWhenEveryCharacterFits) {
   EXPECT_EQ(decodeText(encodeText(u"自動復元ポイント", TextEncoding::Ansi)).text, u"自動復元ポイント");
 }
 
+TEST(Encode, WhereTheAnsiCodePageIsUtf8ANewFileIsPlainUtf8WithoutMark) {
+  struct CodePageCase {
+    unsigned codePage;
+    const char* text;
+    std::string bytes;
+  };
+  const CodePageCase cases[] = {
+      {65001, "システム", "\xE3\x82\xB7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xA0"},
+      {65001, "smile 🙂 한국어", "smile \xF0\x9F\x99\x82 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+      {65001, "plain", "plain"},
+      {932, "システム", kSjisSystem},
+      {932, "smile 🙂", "\xEF\xBB\xBFsmile \xF0\x9F\x99\x82"},
+  };
+  for (const CodePageCase& row : cases) {
+    SCOPED_TRACE(row.codePage);
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(encodeText(u16(row.text), TextEncoding::Ansi, row.codePage), row.bytes);
+    EXPECT_EQ(decodeText(row.bytes).text, u16(row.text));
+  }
+}
+
 TEST(Encode, Utf8WithMarkWhenTheAnsiCodePageCannotHoldAllText) {
   for (const std::u16string& text : {u16("smile 🙂"), u16("한국어"), u16("café")}) {
     const std::string bytes = encodeText(text, TextEncoding::Ansi);
