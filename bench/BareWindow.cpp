@@ -1,12 +1,7 @@
-// The baseline for start-up and memory: registers a class, creates and shows
-// one window, and runs until it is closed. Nothing else.
-// Built a second time with the program's manifest and the common controls
-// initialised (BENCH_COMMON_CONTROLS): what the window must cost at least,
-// before any content of its own.
+// A reference for start-up and memory: registers a class, creates and shows
+// one window, and runs until it is closed. Nothing else: no manifest, no
+// controls (the floor program, bench/floor, is the fair comparison).
 #include <windows.h>
-#ifdef BENCH_COMMON_CONTROLS
-#include <commctrl.h>
-#endif
 
 namespace {
 
@@ -21,10 +16,6 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-#ifdef BENCH_COMMON_CONTROLS
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
-  InitCommonControlsEx(&controls);
-#endif
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = Procedure;

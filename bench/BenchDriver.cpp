@@ -1,13 +1,11 @@
-// Start-up, unattended-run and memory figures of Tolvane.exe against bare
-// programs, measured in one run with A and B interleaved (A B A B ...).
+// Start-up, unattended-run and memory figures of Tolvane.exe against the
+// floor program (the least this job costs) and against bare references,
+// measured in one run with all of them interleaved (A F W A F W ...).
 //
-//   bench_driver <Tolvane.exe> <bare window.exe> <bare request.exe>
-//                <manifest window.exe> <pairs>
+//   bench_driver <Tolvane.exe> <floor.exe> <bare window.exe> <bare request.exe> <pairs>
 //
-// Prints one line a figure: name, A's median, B's median, the ratio of the
-// medians, and the smallest and largest ratio of one pair. The figures named
-// "-reference" compare with the bare window that carries the program's
-// manifest, measured in the same rounds (A B C A B C ...).
+// Prints one line a figure: name, A's median, the baseline's median, the
+// ratio of the medians, and the smallest and largest ratio of one pair.
 #include <windows.h>
 #include <psapi.h>
 
@@ -128,38 +126,40 @@ void Report(const char* name, const char* unit, const std::vector<double>& a,
 int main(int argc, char** argv) {
   if (argc != 6) {
     std::fprintf(stderr,
-                 "usage: bench_driver <Tolvane.exe> <bare window> <bare request> <manifest window> "
-                 "<pairs>\n");
+                 "usage: bench_driver <Tolvane.exe> <floor> <bare window> <bare request> <pairs>\n");
     return 2;
   }
   const std::wstring tolvane = Windows(argv[1]);
-  const std::wstring bareWindow = Windows(argv[2]);
-  const std::wstring bareRequest = Windows(argv[3]);
-  const std::wstring manifestWindow = Windows(argv[4]);
+  const std::wstring floor = Windows(argv[2]);
+  const std::wstring bareWindow = Windows(argv[3]);
+  const std::wstring bareRequest = Windows(argv[4]);
   const int pairs = std::atoi(argv[5]);
 
-  std::vector<double> startA, startB, startC, memoryA, memoryB, memoryC, runA, runB;
-  for (int i = -2; i < pairs; ++i) {  // two warm-up pairs, not counted
-    double peakA = 0, peakB = 0, peakC = 0;
+  std::vector<double> startA, startF, startW, memoryA, memoryF, memoryW, runA, runF, runR;
+  for (int i = -2; i < pairs; ++i) {  // two warm-up rounds, not counted
+    double peakA = 0, peakF = 0, peakW = 0;
     const double a = TimeToWindow(tolvane, peakA);
-    const double b = TimeToWindow(bareWindow, peakB);
-    const double c = TimeToWindow(manifestWindow, peakC);
+    const double f = TimeToWindow(floor, peakF);
+    const double w = TimeToWindow(bareWindow, peakW);
     const double unattendedA = TimeToExit(tolvane, L"/A");
-    const double unattendedB = TimeToExit(bareRequest, L"");
+    const double unattendedF = TimeToExit(floor, L"/A");
+    const double unattendedR = TimeToExit(bareRequest, L"");
     if (i < 0) continue;
     startA.push_back(a);
-    startB.push_back(b);
-    startC.push_back(c);
+    startF.push_back(f);
+    startW.push_back(w);
     memoryA.push_back(peakA);
-    memoryB.push_back(peakB);
-    memoryC.push_back(peakC);
+    memoryF.push_back(peakF);
+    memoryW.push_back(peakW);
     runA.push_back(unattendedA);
-    runB.push_back(unattendedB);
+    runF.push_back(unattendedF);
+    runR.push_back(unattendedR);
   }
-  Report("start-to-window", "ms", startA, startB);
-  Report("unattended-run", "ms", runA, runB);
-  Report("peak-memory", "KiB", memoryA, memoryB);
-  Report("start-to-window-reference", "ms", startA, startC);
-  Report("peak-memory-reference", "KiB", memoryA, memoryC);
+  Report("start-to-window", "ms", startA, startF);
+  Report("peak-memory", "KiB", memoryA, memoryF);
+  Report("unattended-run", "ms", runA, runF);
+  Report("start-vs-bare-window", "ms", startA, startW);
+  Report("memory-vs-bare-window", "KiB", memoryA, memoryW);
+  Report("unattended-vs-bare-caller", "ms", runA, runR);
   return 0;
 }

@@ -40,13 +40,13 @@ TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {
   Program* survivor = nullptr;
   for (const auto& program : programs) {
     // Each either shows the window or leaves with 0, showing nothing.
-    const long code = program->WaitForExit(3000);
-    if (code == -1) {
+    ASSERT_TRUE(WaitUntil([&] { return program->Exited() || program->WindowShown(); }));
+    if (program->Exited()) {
+      EXPECT_EQ(program->WaitForExit(), 0);
+    } else {
       EXPECT_TRUE(program->WaitForWindow());
       ++windows;
       survivor = program.get();
-    } else {
-      EXPECT_EQ(code, 0);
     }
   }
   EXPECT_EQ(windows, 1);
@@ -99,7 +99,7 @@ TEST_F(AdversarialTest, ALoneSurrogateTypedInSurvivesASaveToAUtf16File) {
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(std::wstring(description.begin(), description.end()));
   program.Click(ui::kIdButtonSave);
-  Sleep(500);
+  Pause(500);
   EXPECT_FALSE(program.BoxOpen());
   EXPECT_EQ(ReadFileBytes(SettingsFile()), bytes);
   CloseWithExitButton(program);

@@ -27,9 +27,11 @@ DWORD Scaled(DWORD milliseconds) {
 
 std::wstring Widen(const std::string& text) { return {text.begin(), text.end()}; }
 
+// Not SMTO_ABORTIFHUNG: on an emulated processor a busy start can look hung
+// to the system for seconds, and the message would then never be sent.
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL,
                            Scaled(kMessageTimeoutMs), &result)) {
     return -1;
   }
@@ -132,7 +134,7 @@ BOOL CALLBACK FindIconStatic(HWND child, LPARAM parameter) {
 }
 
 // Icon handles are per process under Wine, so the box's icon is told by its
-// pixels: whichever standard icon drawn alike comes closer.
+// pixels: whichever standard icon drawn alike comes clearly closer.
 BoxIcon IconOfBox(HWND box) {
   HWND icon = nullptr;
   EnumChildWindows(box, FindIconStatic, reinterpret_cast<LPARAM>(&icon));
@@ -148,7 +150,9 @@ BoxIcon IconOfBox(HWND box) {
   const long long error = Distance(shown, RenderIcon(IDI_ERROR, width, height, background));
   const long long information =
       Distance(shown, RenderIcon(IDI_INFORMATION, width, height, background));
-  if (error == information) return BoxIcon::Other;
+  // Drawn, the shown icon is nearly the one and far from the other; before
+  // it is drawn, both are about as far.
+  if (2 * std::min(error, information) >= std::max(error, information)) return BoxIcon::Other;
   return error < information ? BoxIcon::Error : BoxIcon::Information;
 }
 
@@ -290,6 +294,8 @@ std::string ReadFileBytes(const std::wstring& path) {
   return bytes.str();
 }
 
+void Pause(DWORD milliseconds) { Sleep(Scaled(milliseconds)); }
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   const ULONGLONG end = GetTickCount64() + Scaled(timeoutMs);
   for (;;) {
@@ -349,9 +355,10 @@ HWND Program::WaitForWindow(DWORD timeoutMs) {
   WaitUntil([&] { return (window_ = FindTopLevel(processId_, ui::kMainWindowClass)) != nullptr; },
             timeoutMs);
   if (window_ != nullptr) {
-    // Past its first activation and idle again.
+    // Past its first activation and idle again: the activation posts its
+    // work before the window is visible, and a sent message is handled at
+    // the next look into the queue, so the second answer comes after it.
     Send(window_, WM_NULL);
-    Sleep(Scaled(50));
     Send(window_, WM_NULL);
   }
   return window_;
@@ -424,9 +431,9 @@ Box Program::WaitForBox(DWORD timeoutMs) const {
   Box box;
   WaitUntil([&] { return (box.window = FindTopLevel(processId_, L"#32770")) != nullptr; }, timeoutMs);
   if (!box) return box;
-  Sleep(Scaled(100));  // drawn
   box.text = TextOf(GetDlgItem(box.window, 0xFFFF));
-  box.icon = IconOfBox(box.window);
+  // Until the icon is drawn, it is neither.
+  WaitUntil([&] { return (box.icon = IconOfBox(box.window)) != BoxIcon::Other; }, 2000);
   return box;
 }
 
@@ -463,6 +470,12 @@ std::vector<Request> Program::Requests() const {
   }
   return requests;
 }
+
+bool Program::Exited() const {
+  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
+}
+
+bool Program::WindowShown() const { return FindTopLevel(processId_, ui::kMainWindowClass) != nullptr; }
 
 long Program::WaitForExit(DWORD timeoutMs) {
   if (!process_ || WaitForSingleObject(process_.get(), Scaled(timeoutMs)) != WAIT_OBJECT_0) {

@@ -44,6 +44,10 @@ class UnixLink {
 // The control's pixels as the screen shows them.
 std::vector<DWORD> ScreenPixels(HWND window);
 
+// Waits the time, stretched like every wait on a slower machine: for
+// checking that something does not happen.
+void Pause(DWORD milliseconds);
+
 // Polls until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
@@ -111,6 +115,8 @@ class Program {
   void ReleaseService() const;
   std::vector<Request> Requests() const;
 
+  bool Exited() const;
+  bool WindowShown() const;
   // Exit code, or -1 when the process has not ended within the time.
   long WaitForExit(DWORD timeoutMs = 10000);
 

@@ -114,7 +114,7 @@ TEST_F(ExecuteTest, WhileTheServiceWorksTheWindowIsBusyAnimatedAndResponsive) {
   RECT frame{};
   GetWindowRect(program.Window(), &frame);
   SetCursorPos((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-  Sleep(100);
+  Pause(100);
   const HCURSOR idleCursor = CurrentCursor();
 
   program.Click(ui::kIdButtonExecute);
@@ -126,7 +126,6 @@ TEST_F(ExecuteTest, WhileTheServiceWorksTheWindowIsBusyAnimatedAndResponsive) {
 
   HWND animate = program.Control(ui::kIdAnimate);
   const std::vector<DWORD> before = ScreenPixels(animate);
-  Program::SaveShot(program.Window(), "busy");
   // Three seconds of the call: the clip moves and every message is answered at once.
   int answered = 0;
   int unanswered = 0;
@@ -140,6 +139,7 @@ TEST_F(ExecuteTest, WhileTheServiceWorksTheWindowIsBusyAnimatedAndResponsive) {
   EXPECT_GT(answered, 20);
   EXPECT_EQ(unanswered, 0);
   EXPECT_NE(ScreenPixels(animate), before);
+  Program::SaveShot(program.Window(), "busy");  // with the clip under way
   EXPECT_FALSE(program.BoxOpen());
   EXPECT_EQ(program.Caption(), kBusyCaption);
 
@@ -161,7 +161,7 @@ TEST_F(ExecuteTest, ACloseAskedForDuringTheCallIsCarriedOutAfterTheOutcome) {
   program.Click(ui::kIdButtonExecute);
   ASSERT_TRUE(WaitUntil([&] { return program.Caption() == kBusyCaption; }));
   PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-  Sleep(300);
+  Pause(300);
   EXPECT_TRUE(IsWindowVisible(program.Window()));
   program.ReleaseService();
   const Box box = program.WaitForBox();
@@ -187,7 +187,7 @@ TEST_F(ExecuteTest, EnterAndSpaceRunTheFocusedButton) {
   ASSERT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(ui::kIdEdit); }));
   program.PressKey(VK_RETURN);
   program.PressKey(VK_ESCAPE);
-  Sleep(300);
+  Pause(300);
   EXPECT_FALSE(program.BoxOpen());
   EXPECT_EQ(program.Requests().size(), 2u);
   EXPECT_TRUE(IsWindowVisible(program.Window()));

@@ -3,8 +3,10 @@
 // TOLVANE_SR_LOG as one line:
 //   event=<n> type=<n> sequence=<n> size=<record bytes> description=<UTF-16 units in hex>
 // TOLVANE_SR_ANSWER=fail makes it refuse, =fail-first refuse only the first
-// request it logs; TOLVANE_SR_HOLD names an event
-// that it waits for (up to a minute) before it answers.
+// request it logs; TOLVANE_SR_REFUSE names an event while whose signalled
+// state it refuses (so one running program can meet both answers);
+// TOLVANE_SR_HOLD names an event that it waits for (up to a minute) before
+// it answers.
 // Built a second time with TOLVANE_PLANTED_COPY, as the copy an attacker
 // would plant beside the program: its lines say planted=1.
 #include <windows.h>
@@ -63,7 +65,14 @@ extern "C" BOOL WINAPI SRSetRestorePointW(PRESTOREPOINTINFOW request,
     }
   }
   const std::wstring answer = Variable(L"TOLVANE_SR_ANSWER");
-  const bool refuse = answer == L"fail" || (answer == L"fail-first" && first);
+  bool refuse = answer == L"fail" || (answer == L"fail-first" && first);
+  const std::wstring refusing = Variable(L"TOLVANE_SR_REFUSE");
+  if (!refusing.empty()) {
+    if (const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, refusing.c_str())) {
+      refuse = refuse || WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+      CloseHandle(event);
+    }
+  }
   status->nStatus = refuse ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
   status->llSequenceNumber = refuse ? 0 : 1;
   return refuse ? FALSE : TRUE;

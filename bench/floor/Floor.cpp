@@ -1,0 +1,231 @@
+// The floor: what any careful program doing Tolvane's job must spend at
+// least, written as plainly as possible in one file and sharing nothing
+// with the program. The same manifest and icon; DLL search hardening; the
+// data folder looked up, made and tested; the instance mutex; COM with the
+// same security; srclient.dll from the system folder; the common controls;
+// then the same window with the same seven controls, texts and fonts,
+// centred and shown. With /A it asks for one restore point at the first
+// activation, with the same record, and closes. Nothing else: no settings,
+// no layout code, no error handling beyond not crashing.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <srrestoreptapi.h>
+
+#include <cwchar>
+#include <initializer_list>
+
+namespace {
+
+using SetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
+SetRestorePointW g_setRestorePoint = nullptr;
+bool g_unattended = false;
+bool g_activated = false;
+constexpr UINT kFirstActivation = WM_APP + 2;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+
+LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    RECT bounds{};
+    GetClientRect(window, &bounds);
+    DrawEdge(dc, &bounds, BDR_RAISEDINNER, BF_RECT);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Request() {
+  RESTOREPOINTINFOW request{};
+  request.dwEventType = BEGIN_SYSTEM_CHANGE;
+  request.dwRestorePtType = APPLICATION_INSTALL;
+  std::wcscpy(request.szDescription, L"インストール");
+  STATEMGRSTATUS status{};
+  if (g_setRestorePoint != nullptr) g_setRestorePoint(&request, &status);
+}
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !g_activated) {
+        g_activated = true;
+        PostMessageW(window, kFirstActivation, 0, 0);
+      }
+      return 0;
+    case kFirstActivation:
+      if (g_unattended) {
+        Request();
+        DestroyWindow(window);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent,
+           int id, int x, int y, int width, int height, HINSTANCE instance) {
+  return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
+                         height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                         nullptr);
+}
+
+HFONT Font(const wchar_t* face, int pixels) {
+  LOGFONTW font{};
+  font.lfHeight = -pixels;
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+          reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))) {
+    setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  SetDllDirectoryW(L"");
+
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  std::wcscat(folder, L"\\Kelmor Project");
+  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
+  std::wcscat(folder, L"\\Tol");
+  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
+  if (!(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+
+  HANDLE existing = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Tolvane/Kelmor Project");
+  if (existing != nullptr) {
+    CloseHandle(existing);
+    return 0;
+  }
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Tolvane/Kelmor Project");
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  BYTE sids[5][SECURITY_MAX_SID_SIZE] = {};
+  const WELL_KNOWN_SID_TYPE callers[5] = {WinBuiltinAdministratorsSid, WinLocalServiceSid,
+                                          WinNetworkServiceSid, WinSelfSid, WinLocalSystemSid};
+  DWORD aclSize = sizeof(ACL);
+  for (int i = 0; i < 5; ++i) {
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    CreateWellKnownSid(callers[i], nullptr, sids[i], &size);
+    aclSize += sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sids[i]);
+  }
+  alignas(8) BYTE aclBuffer[1024] = {};
+  ACL* acl = reinterpret_cast<ACL*>(aclBuffer);
+  InitializeAcl(acl, aclSize, ACL_REVISION);
+  for (int i = 0; i < 5; ++i) AddAccessAllowedAce(acl, ACL_REVISION, 1 | 2, sids[i]);
+  SECURITY_DESCRIPTOR descriptor{};
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&descriptor, sids[0], FALSE);
+  SetSecurityDescriptorGroup(&descriptor, sids[0], FALSE);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+  CoInitializeSecurity(&descriptor, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                       RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
+
+  HMODULE library = LoadLibraryExW(L"srclient.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  g_setRestorePoint = reinterpret_cast<SetRestorePointW>(
+      reinterpret_cast<void*>(GetProcAddress(library, "SRSetRestorePointW")));
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
+  InitCommonControlsEx(&controls);
+
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  g_unattended = count >= 2 && std::wcscmp(arguments[1], L"/A") == 0;
+  LocalFree(arguments);
+
+  WNDCLASSEXW panelClass{};
+  panelClass.cbSize = sizeof panelClass;
+  panelClass.style = CS_HREDRAW | CS_VREDRAW;
+  panelClass.lpfnWndProc = PanelProcedure;
+  panelClass.hInstance = instance;
+  panelClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  panelClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  panelClass.lpszClassName = L"FloorPanel";
+  RegisterClassExW(&panelClass);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = Procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = L"FloorForm";
+  RegisterClassExW(&windowClass);
+
+  // At 96 DPI: the client area 634 by 54, as the program's.
+  RECT frame{0, 0, 634, 54};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  HWND window = CreateWindowExW(kExStyle, L"FloorForm", L"Tolvane", kStyle,
+                                (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                nullptr, nullptr, instance, nullptr);
+  HMENU systemMenu = GetSystemMenu(window, FALSE);
+  for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+    DeleteMenu(systemMenu, command, MF_BYCOMMAND);
+  }
+  HWND panelMain = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
+                                   634, 55, window, reinterpret_cast<HMENU>(100), instance, nullptr);
+  HWND panelSub = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 634, 55,
+                                  window, reinterpret_cast<HMENU>(101), instance, nullptr);
+  const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
+  HWND execute = Child(WC_BUTTONW, L"実行", button, 0, panelMain, 104, 271, 22, 100, 32, instance);
+  HWND edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, 102,
+                    1, 1, 632, 21, instance);
+  HWND list = Child(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, panelMain,
+                    103, 1, 22, 270, 152, instance);
+  HWND close = Child(WC_BUTTONW, L"終了", button, 0, panelMain, 105, 533, 22, 100, 32, instance);
+  HWND save = Child(WC_BUTTONW, L"自動実行データとして保存", button, 0, panelMain, 106, 371, 22,
+                    162, 32, instance);
+  for (const wchar_t* entry :
+       {L"インストール", L"システム", L"システム(システムチェックポイント)"}) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+  }
+  SendMessageW(list, CB_SETCURSEL, 0, 0);
+  SetWindowTextW(edit, L"インストール");
+
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT formFont = Font(metrics.lfMenuFont.lfFaceName, 11);
+  HFONT controlFont = Font(metrics.lfMenuFont.lfFaceName, MulDiv(11, 96, 72));
+  for (HWND control : {window, panelMain, panelSub}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
+  }
+  for (HWND control : {list, execute, save, close, edit}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
+  }
+
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  SetFocus(execute);
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  CloseHandle(mutex);
+  return 0;
+}
