@@ -43,43 +43,28 @@ struct FileTraits {
   static void close(Type value) noexcept { CloseHandle(value); }
 };
 
+// Handles that are null when there is none, closed by one function.
+template <typename Handle, auto Close>
+struct NullableHandleTraits {
+  using Type = Handle;
+  static Type invalid() noexcept { return nullptr; }
+  static void close(Type value) noexcept { Close(value); }
+};
+
 // One type per kind of kernel object, so a thread cannot be handed where a
 // mutex is wanted.
 template <typename Kind>
-struct KernelObjectTraits {
-  using Type = HANDLE;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { CloseHandle(value); }
-};
+struct KernelObjectTraits : NullableHandleTraits<HANDLE, CloseHandle> {};
 
-struct ModuleTraits {
-  using Type = HMODULE;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { FreeLibrary(value); }
-};
-
+using ModuleTraits = NullableHandleTraits<HMODULE, FreeLibrary>;
 template <typename Object>
-struct GdiObjectTraits {
-  using Type = Object;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { DeleteObject(value); }
-};
-
+using GdiObjectTraits = NullableHandleTraits<Object, DeleteObject>;
 // A device context made by CreateCompatibleDC.
-struct MemoryDcTraits {
-  using Type = HDC;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { DeleteDC(value); }
-};
-
+using MemoryDcTraits = NullableHandleTraits<HDC, DeleteDC>;
 // Memory the system allocated for us with LocalAlloc (CommandLineToArgvW,
 // FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER).
 template <typename Pointer>
-struct LocalMemoryTraits {
-  using Type = Pointer;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type value) noexcept { LocalFree(value); }
-};
+using LocalMemoryTraits = NullableHandleTraits<Pointer, LocalFree>;
 
 struct MutexKind;
 struct ThreadKind;

@@ -12,8 +12,12 @@ class AutoRunTest : public ProgramTest {
     program.SetDescription(description);
     const std::string before = ReadFileBytes(SettingsFile());
     program.Click(ui::kIdButtonSave);
-    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(SettingsFile()) != before; }, 5000));
-    EXPECT_FALSE(program.BoxOpen());
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(SettingsFile()) != before || program.BoxOpen(); },
+                          5000));
+    if (const Box box = program.BoxOpen() ? program.WaitForBox() : Box{}) {
+      ADD_FAILURE() << "the save showed a box: " << testing::PrintToString(box.text);
+      Program::Answer(box);
+    }
   }
 
   // An unattended run that must end by itself, with no box, after one request.
