@@ -11,20 +11,90 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct Sample {
-  DWORD handles = 0;
-  DWORD gdi = 0;
-  DWORD user = 0;
-  SIZE_T privateBytes = 0;
-  SIZE_T workingSet = 0;
+// Each figure with the way it was read: Wine answers some of the usual
+// queries with 0, and another way that counts the same thing is taken then.
+struct Figure {
+  double value = 0;
+  const char* source = "";
 };
+
+struct Sample {
+  Figure handles;
+  Figure gdi;
+  Figure user;
+  Figure privateBytes;
+  Figure workingSet;
+};
+
+// The system's handle table, entries of one process.
+DWORD HandlesInSystemTable(DWORD process) {
+  using Query = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return 0;
+  std::vector<BYTE> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status =
+        query(static_cast<SYSTEM_INFORMATION_CLASS>(16), buffer.data(),  // SystemHandleInformation
+              static_cast<ULONG>(buffer.size()), &needed);
+    if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status < 0) return 0;
+    break;
+  }
+  const auto* table = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+  DWORD count = 0;
+  for (ULONG i = 0; i < table->Count; ++i) count += table->Handle[i].OwnerPid == process;
+  return count;
+}
+
+// Committed memory of the process's own (not mapped from files or shared).
+SIZE_T CommittedPrivateBytes(HANDLE process) {
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (const BYTE* address = nullptr;
+       VirtualQueryEx(process, address, &region, sizeof region) == sizeof region;
+       address = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
+}
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM counter) {
+  ++*reinterpret_cast<DWORD*>(counter);
+  EnumChildWindows(window, CountWindow, counter);
+  return TRUE;
+}
+
+struct WindowCount {
+  DWORD process;
+  DWORD windows;
+};
+
+BOOL CALLBACK CountTopLevel(HWND window, LPARAM parameter) {
+  auto& count = *reinterpret_cast<WindowCount*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == count.process) {
+    ++count.windows;
+    DWORD children = 0;
+    EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&children));
+    count.windows += children;
+  }
+  return TRUE;
+}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "soak: %s\n", what);
@@ -123,16 +193,25 @@ class Soak {
 
   Sample Take() const {
     Sample sample;
-    GetProcessHandleCount(process_, &sample.handles);
-    sample.gdi = GetGuiResources(process_, GR_GDIOBJECTS);
-    sample.user = GetGuiResources(process_, GR_USEROBJECTS);
+    DWORD handles = 0;
+    GetProcessHandleCount(process_, &handles);
+    sample.handles = handles != 0 ? Figure{double(handles), "GetProcessHandleCount"}
+                                  : Figure{double(HandlesInSystemTable(id_)), "system handle table"};
+    sample.gdi = {double(GetGuiResources(process_, GR_GDIOBJECTS)), "GetGuiResources"};
+    const DWORD user = GetGuiResources(process_, GR_USEROBJECTS);
+    WindowCount windows{id_, 0};
+    if (user == 0) EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&windows));
+    sample.user = user != 0 ? Figure{double(user), "GetGuiResources"}
+                            : Figure{double(windows.windows), "windows of the process"};
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(process_, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                             sizeof memory)) {
-      sample.privateBytes = memory.PrivateUsage;
-      sample.workingSet = memory.WorkingSetSize;
-    }
+    GetProcessMemoryInfo(process_, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                         sizeof memory);
+    sample.privateBytes =
+        memory.PrivateUsage != 0
+            ? Figure{double(memory.PrivateUsage) / 1024.0, "PrivateUsage"}
+            : Figure{double(CommittedPrivateBytes(process_)) / 1024.0, "committed private pages"};
+    sample.workingSet = {double(memory.WorkingSetSize) / 1024.0, "WorkingSetSize"};
     return sample;
   }
 
@@ -151,9 +230,10 @@ class Soak {
   HWND save_ = nullptr;
 };
 
-void Print(const char* name, const char* unit, double first, double last) {
-  const double growth = first > 0 ? (last - first) / first * 100.0 : 0.0;
-  std::printf("%s %s %.0f %.0f %.2f\n", name, unit, first, last, growth);
+void Print(const char* name, const char* unit, const Figure& first, const Figure& last) {
+  const double growth = first.value > 0 ? (last.value - first.value) / first.value * 100.0 : 0.0;
+  std::printf("%s %s %.0f %.0f %.2f %s\n", name, unit, first.value, last.value, growth,
+              first.source);
 }
 
 }  // namespace
@@ -175,11 +255,9 @@ int main(int argc, char** argv) {
   Print("soak-handles", "count", first.handles, last.handles);
   Print("soak-gdi-objects", "count", first.gdi, last.gdi);
   Print("soak-user-objects", "count", first.user, last.user);
-  Print("soak-private-bytes", "KiB", static_cast<double>(first.privateBytes) / 1024.0,
-        static_cast<double>(last.privateBytes) / 1024.0);
-  Print("soak-working-set", "KiB", static_cast<double>(first.workingSet) / 1024.0,
-        static_cast<double>(last.workingSet) / 1024.0);
-  std::printf("soak-seconds s %d %.1f 0\n", successes + saves + refusals,
+  Print("soak-private-bytes", "KiB", first.privateBytes, last.privateBytes);
+  Print("soak-working-set", "KiB", first.workingSet, last.workingSet);
+  std::printf("soak-seconds s %d %.1f 0 -\n", successes + saves + refusals,
               static_cast<double>(GetTickCount64() - begin) / 1000.0);
   return 0;
 }
