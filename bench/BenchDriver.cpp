@@ -6,6 +6,8 @@
 //
 // Prints one line a figure: name, A's median, the baseline's median, the
 // ratio of the medians, and the smallest and largest ratio of one pair.
+#include "BenchWindows.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -23,12 +25,6 @@ double Now() {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&counter);
   return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring Windows(const char* unixPath) {
-  std::wstring path = L"Z:";
-  for (const char* c = unixPath; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
 }
 
 struct Started {
@@ -50,42 +46,23 @@ Started Start(const std::wstring& program, const std::wstring& arguments) {
   return {info.hProcess, info.dwProcessId};
 }
 
-struct Search {
-  DWORD process;
-  HWND found;
-};
-
-BOOL CALLBACK Match(HWND window, LPARAM parameter) {
-  auto& search = *reinterpret_cast<Search*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search.process && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr) {
-    search.found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Milliseconds from the start until the window is shown and its thread has
 // gone idle (it answers a message sent after the showing); then closes it
 // and reports the process's peak working set in KiB.
 double TimeToWindow(const std::wstring& program, double& peakKiB) {
   const double begin = Now();
   const Started started = Start(program, L"");
-  Search search{started.id, nullptr};
-  while (search.found == nullptr) {
-    EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) Sleep(0);
-  }
+  HWND window = nullptr;
+  while ((window = bench::VisibleTopLevel(started.id)) == nullptr) Sleep(0);
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
   const double elapsed = Now() - begin;
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   peakKiB = GetProcessMemoryInfo(started.process, &memory, sizeof memory)
                 ? static_cast<double>(memory.PeakWorkingSetSize) / 1024.0
                 : 0.0;
-  PostMessageW(search.found, WM_CLOSE, 0, 0);
+  PostMessageW(window, WM_CLOSE, 0, 0);
   WaitForSingleObject(started.process, 10000);
   CloseHandle(started.process);
   return elapsed;
@@ -129,10 +106,10 @@ int main(int argc, char** argv) {
                  "usage: bench_driver <Tolvane.exe> <floor> <bare window> <bare request> <pairs>\n");
     return 2;
   }
-  const std::wstring tolvane = Windows(argv[1]);
-  const std::wstring floor = Windows(argv[2]);
-  const std::wstring bareWindow = Windows(argv[3]);
-  const std::wstring bareRequest = Windows(argv[4]);
+  const std::wstring tolvane = bench::WindowsPath(argv[1]);
+  const std::wstring floor = bench::WindowsPath(argv[2]);
+  const std::wstring bareWindow = bench::WindowsPath(argv[3]);
+  const std::wstring bareRequest = bench::WindowsPath(argv[4]);
   const int pairs = std::atoi(argv[5]);
 
   std::vector<double> startA, startF, startW, memoryA, memoryF, memoryW, runA, runF, runR;

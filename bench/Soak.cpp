@@ -7,6 +7,7 @@
 // The stand-in service answers at once; a refusal comes from signalling the
 // event the stand-in watches (TOLVANE_SR_REFUSE). Prints one line a figure:
 //   name unit after-warm-up at-end growth
+#include "BenchWindows.h"
 #include "ui/ControlIds.h"
 
 #include <windows.h>
@@ -101,45 +102,16 @@ BOOL CALLBACK CountTopLevel(HWND window, LPARAM parameter) {
   std::exit(2);
 }
 
-std::wstring Windows(const char* unixPath) {
-  std::wstring path = L"Z:";
-  for (const char* c = unixPath; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
-}
-
-struct Search {
-  DWORD process;
-  const wchar_t* windowClass;
-  HWND found;
-};
-
-BOOL CALLBACK Match(HWND window, LPARAM parameter) {
-  auto& search = *reinterpret_cast<Search*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  if (owner == search.process && IsWindowVisible(window) && wcscmp(name, search.windowClass) == 0) {
-    search.found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 HWND WaitForTopLevel(DWORD process, const wchar_t* windowClass) {
   for (int tries = 0; tries < 100000; ++tries) {
-    Search search{process, windowClass, nullptr};
-    EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) return search.found;
+    if (HWND found = bench::VisibleTopLevel(process, windowClass)) return found;
     Sleep(1);
   }
   Fail("no window came");
 }
 
 bool HasTopLevel(DWORD process, const wchar_t* windowClass) {
-  Search search{process, windowClass, nullptr};
-  EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-  return search.found != nullptr;
+  return bench::VisibleTopLevel(process, windowClass) != nullptr;
 }
 
 class Soak {
@@ -244,7 +216,7 @@ int main(int argc, char** argv) {
   const int saves = std::atoi(argv[3]);
   const int refusals = std::atoi(argv[4]);
   const int warmUp = std::atoi(argv[5]);
-  Soak soak(Windows(argv[1]), L"TolvaneSoakRefuse-" + std::to_wstring(GetCurrentProcessId()));
+  Soak soak(bench::WindowsPath(argv[1]), L"TolvaneSoakRefuse-" + std::to_wstring(GetCurrentProcessId()));
   const ULONGLONG begin = GetTickCount64();
   for (int i = 0; i < warmUp; ++i) soak.Execute(false);
   const Sample first = soak.Take();
