@@ -15,30 +15,32 @@ inline std::wstring WindowsPath(const char* unixPath) {
   return path;
 }
 
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* windowClass;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+  auto& wanted = *reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  const bool kind = wanted.windowClass == nullptr ? GetWindow(window, GW_OWNER) == nullptr
+                                                  : std::wcscmp(name, wanted.windowClass) == 0;
+  if (owner == wanted.process && IsWindowVisible(window) && kind) {
+    wanted.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The process's first visible top-level window of the class, or, with no
 // class given, its first visible unowned one (its main window); or null.
 inline HWND VisibleTopLevel(DWORD process, const wchar_t* windowClass = nullptr) {
-  struct Search {
-    DWORD process;
-    const wchar_t* windowClass;
-    HWND found;
-  } search{process, windowClass, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto& wanted = *reinterpret_cast<Search*>(parameter);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        const bool kind = wanted.windowClass == nullptr ? GetWindow(window, GW_OWNER) == nullptr
-                                                        : std::wcscmp(name, wanted.windowClass) == 0;
-        if (owner == wanted.process && IsWindowVisible(window) && kind) {
-          wanted.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{process, windowClass, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
