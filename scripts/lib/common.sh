@@ -44,6 +44,15 @@ wine_env() {
 
 wine_run() { env LC_ALL=ja_JP.UTF-8 "$WINE" "$@"; }
 
+# The 64-bit end-to-end tests straight, outside ctest, against any exe:
+#   run_e2e <exe> <shots folder, or empty for none> <GoogleTest filter>
+run_e2e() {
+  local e2e=$TOLVANE_ROOT/build/win64/tests/e2e
+  env TOLVANE_EXE="$1" TOLVANE_SHOTS="$2" TOLVANE_STANDIN="$e2e/srclient.dll" \
+    TOLVANE_PLANTED="$e2e/planted/srclient.dll" \
+    LC_ALL=ja_JP.UTF-8 "$WINE" "$e2e/e2e_tests.exe" --gtest_color=no --gtest_filter="$3" </dev/null
+}
+
 # A display for Wine: the caller's, else an Xvfb of our own on a free number.
 # Sets STARTED_XVFB to its pid when it started one.
 STARTED_XVFB=
