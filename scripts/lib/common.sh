@@ -49,7 +49,7 @@ wine_run() { env LC_ALL=ja_JP.UTF-8 "$WINE" "$@"; }
 run_e2e() {
   local e2e=$TOLVANE_ROOT/build/win64/tests/e2e
   env TOLVANE_EXE="$1" TOLVANE_SHOTS="$2" TOLVANE_STANDIN="$e2e/srclient.dll" \
-    TOLVANE_PLANTED="$e2e/planted/srclient.dll" \
+    TOLVANE_PLANTED="$e2e/planted/srclient.dll" TOLVANE_RECORDER="$e2e/load-recorder.dll" \
     LC_ALL=ja_JP.UTF-8 "$WINE" "$e2e/e2e_tests.exe" --gtest_color=no --gtest_filter="$3" </dev/null
 }
 

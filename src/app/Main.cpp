@@ -4,7 +4,7 @@
 #include "support/CommandLine.h"
 #include "support/Handles.h"
 #include "support/Kelmor.h"
-#include "support/SystemLibrary.h"
+#include "support/SystemFunctions.h"
 #include "support/WideText.h"
 #include "ui/Application.h"
 #include "ui/AutoRunData.h"
@@ -46,8 +46,8 @@ int Run(HINSTANCE instance) {
   if (com) support::AllowRestoreServiceCallbacks();
   restore::LoadRestoreService();
 
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
-  InitCommonControlsEx(&controls);
+  const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
+  if (const auto initialize = support::System().initCommonControlsEx) initialize(&controls);
 
   ui::FormContext context{ui::SettingsPathIn(support::ToUtf16(Kelmor::UserDataFolder)),
                           support::IsUnattendedMode()};
@@ -62,7 +62,7 @@ int Run(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  support::HardenDllSearch();
+  support::PrepareSystem();
   try {
     Run(instance);
   } catch (...) {

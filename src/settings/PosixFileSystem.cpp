@@ -9,13 +9,24 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace settings {
 namespace {
 
-std::u16string causeOf(int error) { return utf8ToUtf16(std::strerror(error)); }
+// strerror_r comes in two shapes, both safe on any thread: the GNU one
+// returns the text, the POSIX one fills the buffer and returns 0.
+[[maybe_unused]] const char* textOf(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* textOf(int result, const char* buffer) {
+  return result == 0 ? buffer : "unknown error";
+}
+
+std::u16string causeOf(int error) {
+  char buffer[256] = {};
+  return utf8ToUtf16(textOf(strerror_r(error, buffer, sizeof buffer), buffer));
+}
 
 class FileDescriptor {
  public:
@@ -58,8 +69,25 @@ class PosixWritableFile final : public WritableFile {
   std::u16string path_;
 };
 
+std::unique_ptr<WritableFile> openForWriting(const std::u16string& path, int flags) {
+  const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | flags, 0644);
+  if (fd < 0) throw cannotCreate(path, causeOf(errno));
+  FileDescriptor owned(fd);
+  auto file = std::make_unique<PosixWritableFile>(fd, path);
+  owned.release();
+  return file;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  SaveTarget saveTarget(const std::u16string& path) override {
+    struct stat info {};
+    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) return {path, false};
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(utf16ToUtf8(path).c_str(), nullptr), &std::free);
+    return {resolved ? utf8ToUtf16(resolved.get()) : path, info.st_nlink > 1};
+  }
+
   std::optional<std::string> readIfExists(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -84,9 +112,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<WritableFile> create(const std::u16string& path) override {
-    const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw cannotCreate(path, causeOf(errno));
-    return std::make_unique<PosixWritableFile>(fd, path);
+    return openForWriting(path, O_CREAT);
+  }
+
+  std::unique_ptr<WritableFile> rewrite(const std::u16string& path) override {
+    return openForWriting(path, 0);
   }
 
   void replace(const std::u16string& source, const std::u16string& target) override {

@@ -52,8 +52,45 @@ class Win32WritableFile final : public WritableFile {
   std::u16string path_;
 };
 
+// Windows' own answer to where a file is: links, junctions and mount points
+// on the way followed. Wine answers the same for a Unix symbolic link.
+std::u16string finalPathOf(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);
+  }
+  return std::u16string(path.begin(), path.end());
+}
+
+std::unique_ptr<WritableFile> openForWriting(const std::u16string& path, DWORD disposition) {
+  support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, disposition,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw cannotCreate(path, causeOf(GetLastError()));
+  return std::make_unique<Win32WritableFile>(std::move(file), path);
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
+  SaveTarget saveTarget(const std::u16string& path) override {
+    const support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                               nullptr));
+    if (!file) return {path, false};
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool hasOtherNames =
+        GetFileInformationByHandle(file.get(), &information) && information.nNumberOfLinks > 1;
+    std::u16string target = finalPathOf(file.get());
+    return {target.empty() ? path : std::move(target), hasOtherNames};
+  }
+
   std::optional<std::string> readIfExists(const std::u16string& path) override {
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -76,10 +113,11 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::unique_ptr<WritableFile> create(const std::u16string& path) override {
-    support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw cannotCreate(path, causeOf(GetLastError()));
-    return std::make_unique<Win32WritableFile>(std::move(file), path);
+    return openForWriting(path, CREATE_ALWAYS);
+  }
+
+  std::unique_ptr<WritableFile> rewrite(const std::u16string& path) override {
+    return openForWriting(path, TRUNCATE_EXISTING);
   }
 
   void replace(const std::u16string& source, const std::u16string& target) override {

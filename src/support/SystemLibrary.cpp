@@ -1,34 +1,21 @@
 #include "support/SystemLibrary.h"
 
+#include "support/SystemFunctions.h"
+
 #include <string>
 
 namespace support {
 namespace {
 
-// Not in every system's kernel32: looked up, never imported.
-using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
+constexpr DWORD kSearchSystem32 = LOAD_LIBRARY_SEARCH_SYSTEM32;
 
-constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-
-template <typename Function>
-Function kernelFunction(const char* name) noexcept {
-  return SystemFunction<Function>(L"kernel32.dll", name);
-}
-
-bool searchFlagsSupported() noexcept {
-  return kernelFunction<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories") != nullptr;
-}
+bool searchFlagsSupported() noexcept { return System().setDefaultDllDirectories != nullptr; }
 
 }  // namespace
 
-void HardenDllSearch() noexcept {
-  if (auto setDefault = kernelFunction<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories")) {
-    setDefault(kSearchSystem32);
-  }
-  if (auto setDirectory = kernelFunction<SetDllDirectoryFn>("SetDllDirectoryW")) {
-    setDirectory(L"");
-  }
+void HardenDllSearch(BOOL(WINAPI* setDefaultDllDirectories)(DWORD)) noexcept {
+  if (setDefaultDllDirectories != nullptr) setDefaultDllDirectories(kSearchSystem32);
+  SetDllDirectoryW(L"");
 }
 
 UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept {
@@ -42,6 +29,16 @@ UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept {
   path += L'\\';
   path += fileName;
   return UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+UniqueModule LoadCommonControls() noexcept {
+  // With the search restricted, the name resolves through the activation
+  // context first and the system folder after it. Where the system cannot
+  // restrict the search (Vista and 7 without KB2533623) the side-by-side
+  // store still answers for the library itself; its dependencies then
+  // follow that system's standard order, which nothing in a process can
+  // change there.
+  return UniqueModule(LoadLibraryW(L"comctl32.dll"));
 }
 
 }  // namespace support

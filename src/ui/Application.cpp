@@ -3,7 +3,7 @@
 #include "settings/SettingsError.h"
 #include "settings/Utf.h"
 #include "support/Handles.h"
-#include "support/SystemLibrary.h"
+#include "support/SystemFunctions.h"
 #include "support/WideText.h"
 #include "ui/Layout.h"
 #include "ui/Texts.h"
@@ -12,12 +12,6 @@ namespace ui {
 namespace {
 
 bool g_busyCursor = false;
-
-// Looked up while the program starts, before any thread of ours exists, so
-// no guarded first use is needed (Windows 10 1607 and later have it).
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-const auto getDpiForWindow =
-    support::SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
 
 }  // namespace
 
@@ -77,6 +71,7 @@ int RunMessageLoop(HWND mainWindow) {
 }
 
 int DpiOfWindow(HWND window) {
+  const auto getDpiForWindow = support::System().getDpiForWindow;
   if (getDpiForWindow != nullptr && window != nullptr) {
     if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
   }

@@ -1,5 +1,7 @@
 #include "ui/KindList.h"
 
+#include "support/SystemFunctions.h"
+
 #include <commctrl.h>
 
 #include <memory>
@@ -58,21 +60,27 @@ LRESULT CALLBACK KindListProcedure(HWND comboBox, UINT message, WPARAM wParam, L
       break;
     }
     case WM_NCDESTROY: {
-      RemoveWindowSubclass(comboBox, KindListProcedure, kSubclassId);
+      support::System().removeWindowSubclass(comboBox, KindListProcedure, kSubclassId);
       const auto owned = std::unique_ptr<TypeAhead>(&state);
-      return DefSubclassProc(comboBox, message, wParam, lParam);
+      return support::System().defSubclassProc(comboBox, message, wParam, lParam);
     }
     default:
       break;
   }
-  return DefSubclassProc(comboBox, message, wParam, lParam);
+  return support::System().defSubclassProc(comboBox, message, wParam, lParam);
 }
 
 }  // namespace
 
 void AttachKindListKeys(HWND comboBox) {
+  // The procedure above uses the other two: all three come from one library.
+  const support::SystemFunctions& system = support::System();
+  if (system.setWindowSubclass == nullptr || system.removeWindowSubclass == nullptr ||
+      system.defSubclassProc == nullptr) {
+    return;
+  }
   auto state = std::make_unique<TypeAhead>();
-  if (SetWindowSubclass(comboBox, KindListProcedure, kSubclassId,
+  if (system.setWindowSubclass(comboBox, KindListProcedure, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(state.get()))) {
     state.release();  // owned by the subclass until WM_NCDESTROY
   }

@@ -2,7 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "support/PlatformGaps.h"
-#include "support/SystemLibrary.h"
+#include "support/SystemFunctions.h"
 #include "ui/Application.h"
 #include "ui/ControlIds.h"
 #include "ui/Fonts.h"
@@ -53,13 +53,9 @@ bool IsOneOfTheButtons(int id) {
   return id == kIdButtonExecute || id == kIdButtonSave || id == kIdButtonClose;
 }
 
-// Looked up while the program starts (Windows 10 1607 and later have it).
-using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-const auto adjustForDpi =
-    support::SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-
 RECT WindowRectForClient(int width, int height, int dpi) {
   RECT rect{0, 0, width, height};
+  const auto adjustForDpi = support::System().adjustWindowRectExForDpi;
   if (adjustForDpi == nullptr ||
       !adjustForDpi(&rect, kWindowStyle, FALSE, kWindowExStyle, static_cast<UINT>(dpi))) {
     AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);

@@ -1,5 +1,6 @@
 #include "ProgramTest.h"
 
+#include <algorithm>
 #include <random>
 
 namespace e2e {
@@ -8,26 +9,58 @@ namespace {
 using AdversarialTest = ProgramTest;
 
 TEST_F(AdversarialTest, ALibraryPlantedBesideTheProgramIsNeverLoaded) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"tolvane-planted";
-  RemoveTree(folder);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(EnvironmentPath("TOLVANE_EXE").c_str(), (folder + L"\\Tolvane.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(EnvironmentPath("TOLVANE_PLANTED").c_str(), (folder + L"\\srclient.dll").c_str(), FALSE));
+  const ProgramCopy copy(L"tolvane-planted");
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy.Put(EnvironmentPath("TOLVANE_PLANTED"), L"srclient.dll"));
+  Program program(L"", {}, {copy.Exe()});
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Click(ui::kIdButtonExecute);
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  Program::Answer(box);
+  const std::vector<Request> requests = program.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].planted);
+  CloseWithExitButton(program);
+}
+
+// The libraries the window's controls and the clip bring in, planted beside
+// the program with native copies preferred (Windows' own order for a library
+// that is not a known one): the loader must take every one from the system
+// folder, at start and later. version.dll is not among them: Wine's own
+// start-up takes it from the program's folder for any program, whatever that
+// program does.
+TEST_F(AdversarialTest, NoLibraryTheWindowNeedsIsTakenFromTheProgramsFolder) {
+  const std::vector<std::wstring> names = {L"uxtheme", L"msimg32", L"dwmapi",
+                                           L"msvfw32", L"winmm",   L"msacm32"};
+  const ProgramCopy copy(L"tolvane-planted-system");
+  ASSERT_TRUE(copy);
+  // Wine's load order for one program, set where Wine reads it: in the
+  // prefix, for this exe name (an override in the environment reaches only
+  // the process it was given to, not the ones that process starts).
+  std::vector<std::unique_ptr<PrefixSetting>> nativeFirst;
+  for (const std::wstring& name : names) {
+    ASSERT_TRUE(copy.Put(EnvironmentPath("TOLVANE_RECORDER"), name + L".dll"));
+    nativeFirst.push_back(std::make_unique<PrefixSetting>(
+        L"Software\\Wine\\AppDefaults\\Tolvane.exe\\DllOverrides", name.c_str(), L"native,builtin"));
+  }
+  const std::wstring loads = copy.Folder() + L"\\loads.log";
+  const EnvironmentSetting log(L"TOLVANE_LOAD_LOG", loads);
   {
-    Program program(L"", {}, {folder + L"\\Tolvane.exe"});
+    Program program(L"", {}, {copy.Exe()});
     ASSERT_TRUE(program.WaitForWindow());
     program.Click(ui::kIdButtonExecute);
     const Box box = program.WaitForBox();
     ASSERT_TRUE(box);
+    EXPECT_EQ(box.text, L"作成しました。");
     Program::Answer(box);
-    const std::vector<Request> requests = program.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_FALSE(requests[0].planted);
+    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+    EXPECT_EQ(program.Requests().size(), 1u);
     CloseWithExitButton(program);
   }
-  RemoveTree(folder);
+  std::string loaded = ReadFileBytes(loads);
+  loaded.erase(std::remove(loaded.begin(), loaded.end(), '\0'), loaded.end());
+  EXPECT_EQ(loaded, "") << "loaded from the program's folder";
 }
 
 TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {

@@ -61,6 +61,33 @@ TEST_F(AutoRunTest, ASaveKeepsOtherSectionsAndTheSectionsCaseButWritesTheKeysAne
   CloseWithExitButton(program);
 }
 
+// A settings file kept elsewhere by a Unix symbolic link (a synced folder,
+// say): a save writes the file the link leads to, the link stays a link, and
+// an unattended run reads through it.
+TEST_F(AutoRunTest, ASaveThroughALinkedSettingsFileWritesWhereTheLinkLeads) {
+  const ScopedFolder elsewhere(RoamingFolder() + L"\\synced");
+  ASSERT_TRUE(elsewhere);
+  const std::wstring target = elsewhere.Path() + L"\\Tolvane.ini";
+  WriteFileBytes(target, "[Auto]\r\nType=0\r\nDescription=old\r\n\r\n");
+  PutSettings("");
+  DeleteFileW(SettingsFile().c_str());
+  const UnixLink link(SettingsFile(), target);
+  ASSERT_TRUE(link.Made());
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    Save(program, 1, L"through the link");
+    CloseWithExitButton(program);
+  }
+  EXPECT_TRUE(link.LeadsTo(target));
+  EXPECT_EQ(ReadFileBytes(target), "[Auto]\r\nType=1\r\nDescription=through the link\r\n\r\n");
+  EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
+  EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"Tolvane.ini"});
+  const Request request = RunUnattended();
+  EXPECT_EQ(request.type, 12u);
+  EXPECT_EQ(request.description, u"through the link");
+}
+
 TEST_F(AutoRunTest, AFileWithAUtf8MarkStaysUtf8AndANewFileIsAnsi) {
   PutSettings("\xEF\xBB\xBF[Auto]\r\nType=0\r\n");
   Program program;

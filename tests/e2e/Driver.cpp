@@ -217,18 +217,39 @@ void RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
 
 }  // namespace
 
+// Where a path leads, links followed, as the system names it ("\\\\?\\C:\\...").
+std::wstring FinalPathOf(const std::wstring& path) {
+  const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
+  if (!file) return {};
+  wchar_t buffer[1024] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer, 1024, FILE_NAME_NORMALIZED);
+  return length > 0 && length < 1024 ? std::wstring(buffer, length) : std::wstring();
+}
+
 UnixLink::UnixLink(const std::wstring& linkPath, const std::wstring& targetPath)
-    : link_(UnixPathOf(linkPath.substr(0, linkPath.rfind(L'\\')))) {
+    : link_(UnixPathOf(linkPath.substr(0, linkPath.rfind(L'\\')))), linkPath_(linkPath) {
   // Wine names only what exists: the link goes into its folder's Unix name.
   if (!link_.empty()) link_ += L"/" + linkPath.substr(linkPath.rfind(L'\\') + 1);
   const std::wstring target = UnixPathOf(targetPath);
   if (link_.empty() || target.empty()) return;
   RunUnix(L"/bin/ln", {L"-s", target, link_});
-  made_ = (GetFileAttributesW(linkPath.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  ran_ = true;
+  made_ = LeadsTo(targetPath);
+}
+
+// A link to a folder reports itself in its attributes, one to a file looks
+// like the file under Wine: what tells is where it leads.
+bool UnixLink::LeadsTo(const std::wstring& targetPath) const {
+  const std::wstring target = FinalPathOf(targetPath);
+  const std::wstring reached = FinalPathOf(linkPath_);
+  return !target.empty() && reached == target && reached != L"\\\\?\\" + linkPath_;
 }
 
 UnixLink::~UnixLink() {
-  if (made_) RunUnix(L"/bin/rm", {L"-f", link_});
+  if (ran_) RunUnix(L"/bin/rm", {L"-f", link_});
 }
 
 std::vector<DWORD> ScreenPixels(HWND window) {
@@ -258,7 +279,11 @@ bool FolderExists(const std::wstring& path) {
 
 void RemoveTree(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Nothing, or a link to nothing, which only its own removal reaches.
+    DeleteFileW(path.c_str());
+    return;
+  }
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   // A link goes, never what it leads to.
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -553,6 +578,59 @@ PrefixSetting::~PrefixSetting() {
     RegDeleteValueW(handle, name_.c_str());
   }
   RegCloseKey(handle);
+}
+
+std::wstring EnvironmentText(const wchar_t* name) {
+  std::wstring text(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+  if (!text.empty()) text.resize(GetEnvironmentVariableW(name, text.data(), static_cast<DWORD>(text.size())));
+  return text;
+}
+
+EnvironmentSetting::EnvironmentSetting(const wchar_t* name, const std::wstring& value)
+    : name_(name), old_(EnvironmentText(name)), hadOld_(GetEnvironmentVariableW(name, nullptr, 0) > 0) {
+  SetEnvironmentVariableW(name, value.c_str());
+}
+
+EnvironmentSetting::~EnvironmentSetting() {
+  SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr);
+}
+
+ScopedFolder::ScopedFolder(std::wstring path) : path_(std::move(path)) {
+  RemoveTree(path_);
+  made_ = CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry{};
+  const bool closed = !folder.empty() && folder.back() == L'\\';
+  const HANDLE find = FindFirstFileW((folder + (closed ? L"*" : L"\\*")).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0) {
+      names.emplace_back(entry.cFileName);
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return names;
+}
+
+namespace {
+
+std::wstring TemporaryFolder() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return temp;
+}
+
+}  // namespace
+
+ProgramCopy::ProgramCopy(const std::wstring& folderName)
+    : folder_(TemporaryFolder() + folderName),
+      copied_(folder_ && CopyFileW(EnvironmentPath("TOLVANE_EXE").c_str(), Exe().c_str(), FALSE)) {}
+
+bool ProgramCopy::Put(const std::wstring& source, const std::wstring& fileName) const {
+  return CopyFileW(source.c_str(), (Folder() + L"\\" + fileName).c_str(), FALSE) != FALSE;
 }
 
 void InstallStandInService() {

@@ -35,11 +35,18 @@ class UnixLink {
   UnixLink(const UnixLink&) = delete;
   UnixLink& operator=(const UnixLink&) = delete;
   bool Made() const { return made_; }
+  // Still a link, and to the file or folder at targetPath.
+  bool LeadsTo(const std::wstring& targetPath) const;
 
  private:
   std::wstring link_;  // the Unix path
+  std::wstring linkPath_;
+  bool ran_ = false;
   bool made_ = false;
 };
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 // The control's pixels as the screen shows them.
 std::vector<DWORD> ScreenPixels(HWND window);
@@ -132,6 +139,57 @@ class Program {
   std::wstring log_;
   std::wstring releaseName_;
   support::UniqueEvent release_;
+};
+
+// A folder of the test's own, made anew and removed with all it holds when
+// the owner goes.
+class ScopedFolder {
+ public:
+  explicit ScopedFolder(std::wstring path);
+  ~ScopedFolder() { RemoveTree(path_); }
+  ScopedFolder(const ScopedFolder&) = delete;
+  ScopedFolder& operator=(const ScopedFolder&) = delete;
+  explicit operator bool() const { return made_; }
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  bool made_ = false;
+};
+
+// A variable of this process's environment, empty when it has none.
+std::wstring EnvironmentText(const wchar_t* name);
+
+// A variable of this process's environment, which the programs it starts
+// inherit, for as long as the owner lives; put back as it was afterwards.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const wchar_t* name, const std::wstring& value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool hadOld_ = false;
+};
+
+// A folder of the test's own under the temporary folder, with a copy of the
+// program under test in it, removed with all it holds when the owner goes.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::wstring& folderName);
+
+  explicit operator bool() const { return copied_; }
+  const std::wstring& Folder() const { return folder_.Path(); }
+  std::wstring Exe() const { return Folder() + L"\\Tolvane.exe"; }
+  // Copies a file into the folder under that name.
+  bool Put(const std::wstring& source, const std::wstring& fileName) const;
+
+ private:
+  ScopedFolder folder_;
+  bool copied_ = false;
 };
 
 // Registry values of the prefix for one test, put back afterwards.

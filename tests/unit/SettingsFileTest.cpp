@@ -130,12 +130,19 @@ class FailingFileSystem final : public settings::FileSystem {
   enum class Step { Create, Write, Flush, Replace, None };
   explicit FailingFileSystem(Step failAt) : failAt_(failAt) {}
 
+  settings::SaveTarget saveTarget(const std::u16string& path) override {
+    return real().saveTarget(path);
+  }
   std::optional<std::string> readIfExists(const std::u16string& path) override {
     return real().readIfExists(path);
   }
   std::unique_ptr<settings::WritableFile> create(const std::u16string& path) override {
     failIf(Step::Create, path);
     return std::make_unique<FailingFile>(real().create(path), path, *this);
+  }
+  std::unique_ptr<settings::WritableFile> rewrite(const std::u16string& path) override {
+    failIf(Step::Create, path);
+    return std::make_unique<FailingFile>(real().rewrite(path), path, *this);
   }
   void replace(const std::u16string& source, const std::u16string& target) override {
     failIf(Step::Replace, source);
@@ -198,6 +205,36 @@ TEST_F(SettingsFileTest, AFailedSaveAtAnyStepLeavesTheOldFileWholeAndNoTemporary
   settingsFile.writeString(u"Auto", u"Description", u"new");
   settingsFile.updateFile();
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\nDescription=new\r\n\r\n");
+}
+
+// A settings file kept elsewhere by a link: the save writes the file the
+// link leads to and the link stays.
+TEST_F(SettingsFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  TempFolder elsewhere("SymbolicLinkTarget");
+  const std::filesystem::path target = elsewhere.file("synced.ini");
+  writeBytes(target, "[Auto]\r\nType=0\r\n");
+  std::error_code error;
+  std::filesystem::create_symlink(target, file, error);
+  if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+  EXPECT_EQ(saveAutoRun(2, u"x"), "[Auto]\r\nType=2\r\nDescription=x\r\n\r\n");
+  ASSERT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(std::filesystem::read_symlink(file), target);
+  EXPECT_EQ(readBytes(target), "[Auto]\r\nType=2\r\nDescription=x\r\n\r\n");
+  // No temporary file is left on either side.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path()), {}), 1);
+}
+
+// A file with a second name: both names see the new text.
+TEST_F(SettingsFileTest, ASaveOfAHardLinkedFileReachesEveryName) {
+  const std::filesystem::path other = folder.file("other-name.ini");
+  writeBytes(file, "[Auto]\r\nType=0\r\n");
+  std::error_code error;
+  std::filesystem::create_hard_link(file, other, error);
+  if (error) GTEST_SKIP() << "no hard link can be made here: " << error.message();
+  EXPECT_EQ(saveAutoRun(1, u"y"), "[Auto]\r\nType=1\r\nDescription=y\r\n\r\n");
+  EXPECT_EQ(readBytes(other), "[Auto]\r\nType=1\r\nDescription=y\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("Tolvane.ini.tmp")));
 }
 
 TEST_F(SettingsFileTest, AFolderThatCannotBeWrittenRaisesAndKeepsTheOldFile) {
