@@ -4,9 +4,12 @@
 // data folder looked up, made and tested; the instance mutex; COM with the
 // same security; srclient.dll from the system folder; the common controls;
 // then the same window with the same seven controls, texts and fonts,
-// centred and shown. With /A it asks for one restore point at the first
-// activation, with the same record, and closes. Nothing else: no settings,
-// no layout code, no error handling beyond not crashing.
+// centred and shown. With /A, at the first activation, it shows the same
+// busy presentation (caption, hourglass, the panels swapped, the copy-files
+// clip playing), asks for one restore point with the same record on a thread
+// of its own while the window goes on answering, and closes when the service
+// has answered. Nothing else: no settings, no layout code, no error handling
+// beyond not crashing.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -23,6 +26,11 @@ using SetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
 SetRestorePointW g_setRestorePoint = nullptr;
 bool g_unattended = false;
 bool g_activated = false;
+bool g_busy = false;
+HWND g_panelMain = nullptr;
+HWND g_panelSub = nullptr;
+HWND g_clip = nullptr;
+constexpr UINT kRequestAnswered = WM_APP + 1;
 constexpr UINT kFirstActivation = WM_APP + 2;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
@@ -40,13 +48,31 @@ LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void Request() {
+DWORD WINAPI Request(void* window) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   RESTOREPOINTINFOW request{};
   request.dwEventType = BEGIN_SYSTEM_CHANGE;
   request.dwRestorePtType = APPLICATION_INSTALL;
   std::wcscpy(request.szDescription, L"インストール");
   STATEMGRSTATUS status{};
   if (g_setRestorePoint != nullptr) g_setRestorePoint(&request, &status);
+  CoUninitialize();
+  PostMessageW(static_cast<HWND>(window), kRequestAnswered, 0, 0);
+  return 0;
+}
+
+void ShowBusy(HWND window) {
+  g_busy = true;
+  SetWindowTextW(window, L"Tolvane - 復元ポイントを作成中\u2026");
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  ShowWindow(g_panelMain, SW_HIDE);
+  ShowWindow(g_panelSub, SW_SHOW);
+  g_clip = CreateWindowExW(0, ANIMATE_CLASSW, L"", WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT,
+                           1, 1, 632, 53, g_panelSub, reinterpret_cast<HMENU>(107),
+                           GetModuleHandleW(nullptr), nullptr);
+  Animate_Open(g_clip, MAKEINTRESOURCEW(160));
+  Animate_Play(g_clip, 0, -1, -1);
+  UpdateWindow(window);
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -59,10 +85,21 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case kFirstActivation:
       if (g_unattended) {
-        Request();
-        DestroyWindow(window);
+        ShowBusy(window);
+        HANDLE thread = CreateThread(nullptr, 0, Request, window, 0, nullptr);
+        if (thread != nullptr) CloseHandle(thread);
       }
       return 0;
+    case kRequestAnswered:
+      Animate_Stop(g_clip);
+      DestroyWindow(window);
+      return 0;
+    case WM_SETCURSOR:
+      if (g_busy) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -104,7 +141,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
   std::wcscat(folder, L"\\Tol");
   if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
-  if (!(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  const DWORD attributes = GetFileAttributesW(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
 
   HANDLE existing = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Tolvane/Kelmor Project");
   if (existing != nullptr) {
@@ -140,8 +178,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   g_setRestorePoint = reinterpret_cast<SetRestorePointW>(
       reinterpret_cast<void*>(GetProcAddress(library, "SRSetRestorePointW")));
 
+  // The common controls after the search is restricted, their helpers
+  // from the system folder first; never imported.
+  LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE commonControls = LoadLibraryW(L"comctl32.dll");
+  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_ANIMATE_CLASS};
-  InitCommonControlsEx(&controls);
+  if (auto initialize = reinterpret_cast<InitFn>(reinterpret_cast<void*>(
+          GetProcAddress(commonControls, "InitCommonControlsEx")))) {
+    initialize(&controls);
+  }
 
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -183,10 +230,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
     DeleteMenu(systemMenu, command, MF_BYCOMMAND);
   }
-  HWND panelMain = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
+  HWND panelMain = g_panelMain = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
                                    634, 55, window, reinterpret_cast<HMENU>(100), instance, nullptr);
-  HWND panelSub = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
+  HWND panelSub = g_panelSub = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
                                   WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 634, 55,
                                   window, reinterpret_cast<HMENU>(101), instance, nullptr);
   const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;

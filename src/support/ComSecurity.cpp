@@ -4,7 +4,6 @@
 #include <objbase.h>
 
 #include <array>
-#include <vector>
 
 namespace support {
 namespace {
@@ -35,9 +34,17 @@ void AllowRestoreServiceCallbacks() noexcept {
     ready = ready && MakeSid(callers[i], sids[i]);
     if (ready) aclSize += static_cast<DWORD>(sizeof(ACCESS_ALLOWED_ACE)) + GetLengthSid(sids[i].get());
   }
+  // The largest list these callers can make, on the stack: nothing here may
+  // allocate, or running out of memory would end the process instead of
+  // leaving COM's defaults.
+  struct AclSpace {
+    alignas(DWORD) BYTE bytes[sizeof(ACL) + callers.size() * (sizeof(ACCESS_ALLOWED_ACE) +
+                                                              SECURITY_MAX_SID_SIZE)];
+  } aclBuffer{};
+  static_assert(sizeof aclBuffer.bytes < 0x10000, "an ACL's size is a WORD");
+  ready = ready && aclSize <= sizeof aclBuffer.bytes;
   // Absolute form with owner and group: COM refuses the self-relative one.
-  std::vector<BYTE> aclBuffer(aclSize);
-  auto* acl = reinterpret_cast<ACL*>(aclBuffer.data());
+  auto* acl = reinterpret_cast<ACL*>(aclBuffer.bytes);
   SECURITY_DESCRIPTOR descriptor{};
   ready = ready && InitializeAcl(acl, aclSize, ACL_REVISION);
   for (std::size_t i = 0; ready && i < callers.size(); ++i) {

@@ -10,14 +10,12 @@
 #include "ui/Layout.h"
 #include "ui/Panel.h"
 #include "ui/Texts.h"
+#include "ui/WindowMessages.h"
 
 #include <commctrl.h>
 
 namespace ui {
 namespace {
-
-constexpr UINT kMsgFirstActivation = WM_APP + 2;
-static_assert(kMsgFirstActivation != kMsgRestoreFinished);
 
 constexpr int kDesignFontPixels = 11;   // "Tahoma", 8 points at 96 DPI
 constexpr int kControlFontPoints = 11;

@@ -5,18 +5,13 @@
 // takes the window for one that hangs.
 #include "restore/KindTable.h"
 #include "support/Handles.h"
+#include "ui/WindowMessages.h"
 
 #include <windows.h>
 
 #include <string>
 
 namespace ui {
-
-// Posted to the window once the service has answered a started request.
-//   wParam: 1 when the service accepted the request, 0 when it refused it
-//           or could not be asked;
-//   lParam: 0.
-inline constexpr UINT kMsgRestoreFinished = WM_APP + 1;
 
 class RestoreWorker {
  public:

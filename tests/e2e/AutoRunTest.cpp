@@ -72,14 +72,17 @@ TEST_F(AutoRunTest, ASaveThroughALinkedSettingsFileWritesWhereTheLinkLeads) {
   PutSettings("");
   DeleteFileW(SettingsFile().c_str());
   const UnixLink link(SettingsFile(), target);
-  ASSERT_TRUE(link.Made());
+  ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
   {
     Program program;
     ASSERT_TRUE(program.WaitForWindow());
     Save(program, 1, L"through the link");
     CloseWithExitButton(program);
   }
+  // Still a link to the same file; and where the system says it leads, which
+  // is what the program's save follows.
   EXPECT_TRUE(link.LeadsTo(target));
+  EXPECT_EQ(FinalPathOf(SettingsFile()), FinalPathOf(target));
   EXPECT_EQ(ReadFileBytes(target), "[Auto]\r\nType=1\r\nDescription=through the link\r\n\r\n");
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
   EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"Tolvane.ini"});

@@ -3,10 +3,14 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace e2e {
 namespace {
@@ -217,7 +221,6 @@ void RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
 
 }  // namespace
 
-// Where a path leads, links followed, as the system names it ("\\\\?\\C:\\...").
 std::wstring FinalPathOf(const std::wstring& path) {
   const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -230,26 +233,66 @@ std::wstring FinalPathOf(const std::wstring& path) {
 }
 
 UnixLink::UnixLink(const std::wstring& linkPath, const std::wstring& targetPath)
-    : link_(UnixPathOf(linkPath.substr(0, linkPath.rfind(L'\\')))), linkPath_(linkPath) {
+    : link_(UnixPathOf(linkPath.substr(0, linkPath.rfind(L'\\')))), linkPath_(linkPath),
+      targetPath_(targetPath) {
   // Wine names only what exists: the link goes into its folder's Unix name.
   if (!link_.empty()) link_ += L"/" + linkPath.substr(linkPath.rfind(L'\\') + 1);
   const std::wstring target = UnixPathOf(targetPath);
   if (link_.empty() || target.empty()) return;
   RunUnix(L"/bin/ln", {L"-s", target, link_});
   ran_ = true;
-  made_ = LeadsTo(targetPath);
+  // Wine may answer that a Unix program ended before its work shows.
+  made_ = WaitUntil([&] { return LeadsTo(targetPath); }, 5000);
 }
 
+namespace {
+
+// Whether the folder lists the name, even for a link that leads nowhere.
+bool NameExists(const std::wstring& path) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileW(path.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+// The file or folder a path opens, links followed: its volume and index.
+std::optional<std::pair<DWORD, ULONGLONG>> IdentityOf(const std::wstring& path) {
+  const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file || !GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+  return std::pair{information.dwVolumeSerialNumber,
+                   (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+}  // namespace
+
 // A link to a folder reports itself in its attributes, one to a file looks
-// like the file under Wine: what tells is where it leads.
+// like the file under Wine: what tells is that both names open one file.
 bool UnixLink::LeadsTo(const std::wstring& targetPath) const {
-  const std::wstring target = FinalPathOf(targetPath);
-  const std::wstring reached = FinalPathOf(linkPath_);
-  return !target.empty() && reached == target && reached != L"\\\\?\\" + linkPath_;
+  const auto target = IdentityOf(targetPath);
+  return target && IdentityOf(linkPath_) == target;
+}
+
+std::wstring UnixLink::Describe() const {
+  const auto describe = [](const std::wstring& path) {
+    const auto identity = IdentityOf(path);
+    wchar_t attributes[16] = {};
+    std::swprintf(attributes, 16, L"%08lx", GetFileAttributesW(path.c_str()));
+    return path + L" attributes " + attributes + L" final '" + FinalPathOf(path) + L"' index " +
+           (identity ? std::to_wstring(identity->first) + L":" + std::to_wstring(identity->second)
+                     : L"none (" + std::to_wstring(GetLastError()) + L")");
+  };
+  return L"link " + describe(linkPath_) + L"; target " + describe(targetPath_) + L"; unix " + link_;
 }
 
 UnixLink::~UnixLink() {
-  if (ran_) RunUnix(L"/bin/rm", {L"-f", link_});
+  if (!ran_) return;
+  RunUnix(L"/bin/rm", {L"-f", link_});
+  WaitUntil([&] { return !NameExists(linkPath_); }, 5000);
 }
 
 std::vector<DWORD> ScreenPixels(HWND window) {
@@ -260,7 +303,10 @@ std::vector<DWORD> ScreenPixels(HWND window) {
 
 std::wstring EnvironmentPath(const char* variable) {
   const char* value = std::getenv(variable);
-  return value == nullptr ? std::wstring() : WindowsPathOf(value);
+  if (value == nullptr) return {};
+  // A Windows path already ("C:\\..."): an installed program, say.
+  if (std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':') return Widen(value);
+  return WindowsPathOf(value);
 }
 
 std::wstring RoamingFolder() {
@@ -495,7 +541,6 @@ std::vector<Request> Program::Requests() const {
       if (key == "event") request.event = static_cast<unsigned>(std::stoul(value));
       if (key == "type") request.type = static_cast<unsigned>(std::stoul(value));
       if (key == "sequence") request.sequence = std::stoll(value);
-      if (key == "size") request.size = static_cast<unsigned>(std::stoul(value));
       if (key == "description") request.description = FromHex(value);
       if (key == "planted") request.planted = value == "1";
     }

@@ -14,7 +14,7 @@
 namespace e2e {
 
 // A Unix path handed in by the build through the environment, as Wine's
-// drive Z: shows it.
+// drive Z: shows it; a Windows path as it is.
 std::wstring EnvironmentPath(const char* variable);
 
 std::wstring RoamingFolder();
@@ -24,6 +24,10 @@ bool FolderExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
+
+// Where a path leads, links followed, as the system names it; empty when
+// it cannot be opened.
+std::wstring FinalPathOf(const std::wstring& path);
 
 // A Unix symbolic link at linkPath to targetPath (Windows paths), made the
 // only way Wine here can make one: by the Unix ln, which Wine starts like
@@ -37,10 +41,13 @@ class UnixLink {
   bool Made() const { return made_; }
   // Still a link, and to the file or folder at targetPath.
   bool LeadsTo(const std::wstring& targetPath) const;
+  // What the system shows of the link and its target, for a failure's message.
+  std::wstring Describe() const;
 
  private:
   std::wstring link_;  // the Unix path
   std::wstring linkPath_;
+  std::wstring targetPath_;
   bool ran_ = false;
   bool made_ = false;
 };
@@ -62,7 +69,6 @@ struct Request {
   unsigned event = 0;
   unsigned type = 0;
   long long sequence = -1;
-  unsigned size = 0;
   std::u16string description;
   bool planted = false;  // answered by a copy beside the program, not the system's
 };

@@ -54,7 +54,6 @@ TEST_F(ExecuteTest, EachKindSendsItsTypeWithEvent100AndSequenceZero) {
     EXPECT_EQ(requests[i].event, 100u);
     EXPECT_EQ(requests[i].type, kinds[i].type);
     EXPECT_EQ(requests[i].sequence, 0);
-    EXPECT_EQ(requests[i].size, 528u);
     EXPECT_EQ(requests[i].description, U16(L"kind " + std::to_wstring(kinds[i].kind)));
   }
   CloseWithExitButton(program);

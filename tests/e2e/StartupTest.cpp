@@ -59,12 +59,12 @@ struct LinkCase {
 class VendorFolderLink : public StartupTest, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(VendorFolderLink, CountsAsTheFolderItLeadsTo) {
-  const std::wstring target = RoamingFolder() + L"\\link-target";
-  RemoveTree(target);
-  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  const ScopedFolder targetFolder(RoamingFolder() + L"\\link-target");
+  ASSERT_TRUE(targetFolder);
+  const std::wstring& target = targetFolder.Path();
   {
     const UnixLink link(RoamingFolder() + L"\\Kelmor Project", target);
-    ASSERT_TRUE(link.Made());
+    ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
     if (!GetParam().targetThere) RemoveDirectoryW(target.c_str());
     Program program;
     if (GetParam().targetThere) {
@@ -81,7 +81,6 @@ TEST_P(VendorFolderLink, CountsAsTheFolderItLeadsTo) {
       EXPECT_FALSE(FolderExists(target));
     }
   }
-  RemoveTree(target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, VendorFolderLink,

@@ -1,7 +1,7 @@
 // A stand-in for the System Restore client library, installed in the test
 // prefix's system folder. Each request is appended to the log named by
 // TOLVANE_SR_LOG as one line:
-//   event=<n> type=<n> sequence=<n> size=<record bytes> description=<UTF-16 units in hex>
+//   event=<n> type=<n> sequence=<n> description=<UTF-16 units in hex>
 // TOLVANE_SR_ANSWER=fail makes it refuse, =fail-first refuse only the first
 // request it logs; TOLVANE_SR_REFUSE names an event while whose signalled
 // state it refuses (so one running program can meet both answers);
@@ -30,7 +30,6 @@ bool Record(const RESTOREPOINTINFOW& request) {
   std::string line = "event=" + std::to_string(request.dwEventType) +
                      " type=" + std::to_string(request.dwRestorePtType) +
                      " sequence=" + std::to_string(request.llSequenceNumber) +
-                     " size=" + std::to_string(sizeof request) +
 #ifdef TOLVANE_PLANTED_COPY
                      " planted=1" +
 #endif

@@ -1,0 +1,19 @@
+#pragma once
+// The main window's private messages, all in one place so no two share a
+// number.
+#include <windows.h>
+
+namespace ui {
+
+// Posted to the window once the service has answered a started request
+// (RestoreWorker).
+//   wParam: 1 when the service accepted the request, 0 when it refused it
+//           or could not be asked;
+//   lParam: 0.
+inline constexpr UINT kMsgRestoreFinished = WM_APP + 1;
+
+// Posted by the window to itself at its first activation, so the
+// unattended run starts once the activation is over. wParam and lParam: 0.
+inline constexpr UINT kMsgFirstActivation = WM_APP + 2;
+
+}  // namespace ui
