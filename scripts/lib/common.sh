@@ -10,7 +10,7 @@ TOLVANE_PACKAGES=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 fonts-wine fonts-ipafont-gothic
   xvfb xdotool x11-apps x11-utils imagemagick
-  zip osslsigncode openssl
+  zip osslsigncode openssl wixl msitools faketime
 )
 
 say() { printf '%s\n' "$*" >&2; }
