@@ -340,16 +340,7 @@ void RemoveTree(const std::wstring& path) {
     DeleteFileW(path.c_str());
     return;
   }
-  WIN32_FIND_DATAW entry{};
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0) {
-        RemoveTree(path + L"\\" + entry.cFileName);
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-  }
+  for (const std::wstring& name : FolderEntries(path)) RemoveTree(path + L"\\" + name);
   RemoveDirectoryW(path.c_str());
 }
 
