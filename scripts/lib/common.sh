@@ -15,6 +15,18 @@ TOLVANE_PACKAGES=(
 
 say() { printf '%s\n' "$*" >&2; }
 
+# The program's version as the build has it (CMake's project version, from
+# the project() line), x.y.z; nothing before the x86 preset is configured.
+project_version() {
+  sed -nE 's/^CMAKE_PROJECT_VERSION:STATIC=([0-9]+\.[0-9]+\.[0-9]+)$/\1/p' \
+    "$TOLVANE_ROOT/build/x86/CMakeCache.txt" 2>/dev/null
+}
+
+# The product's UpgradeCode, written once in the installer's source.
+upgrade_code() {
+  sed -nE 's/^<\?define UpgradeCode = "([0-9A-F-]+)" \?>$/\1/p' "$TOLVANE_ROOT/deploy/msi/Tolvane.wxs"
+}
+
 # Installs only what is missing, so a machine that has everything pays nothing.
 ensure_packages() {
   local missing=() package

@@ -24,7 +24,7 @@ void Find(Function& function, HMODULE module, const char* name) noexcept {
 void PrepareSystem() noexcept {
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   Find(g_functions.setDefaultDllDirectories, kernel, "SetDefaultDllDirectories");
-  HardenDllSearch(g_functions.setDefaultDllDirectories);
+  HardenDllSearch();
 
   const HMODULE user = GetModuleHandleW(L"user32.dll");
   Find(g_functions.getDpiForWindow, user, "GetDpiForWindow");

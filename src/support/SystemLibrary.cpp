@@ -7,20 +7,18 @@
 namespace support {
 namespace {
 
-constexpr DWORD kSearchSystem32 = LOAD_LIBRARY_SEARCH_SYSTEM32;
-
 bool searchFlagsSupported() noexcept { return System().setDefaultDllDirectories != nullptr; }
 
 }  // namespace
 
-void HardenDllSearch(BOOL(WINAPI* setDefaultDllDirectories)(DWORD)) noexcept {
-  if (setDefaultDllDirectories != nullptr) setDefaultDllDirectories(kSearchSystem32);
+void HardenDllSearch() noexcept {
+  if (searchFlagsSupported()) System().setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryW(L"");
 }
 
 UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept {
   if (searchFlagsSupported()) {
-    return UniqueModule(LoadLibraryExW(fileName, nullptr, kSearchSystem32));
+    return UniqueModule(LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   }
   wchar_t folder[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
@@ -32,12 +30,11 @@ UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept {
 }
 
 UniqueModule LoadCommonControls() noexcept {
-  // With the search restricted, the name resolves through the activation
-  // context first and the system folder after it. Where the system cannot
+  // The name resolves through the activation context first and, with the
+  // search restricted, the system folder after it. Where the system cannot
   // restrict the search (Vista and 7 without KB2533623) the side-by-side
-  // store still answers for the library itself; its dependencies then
-  // follow that system's standard order, which nothing in a process can
-  // change there.
+  // store still answers for the library itself, and its dependencies are
+  // already loaded from the system folder (PrepareSystem).
   return UniqueModule(LoadLibraryW(L"comctl32.dll"));
 }
 

@@ -5,10 +5,9 @@
 
 namespace support {
 
-// Drops the current directory and, where the system has the function (else
-// null), everything but the system folder from the DLL search of the whole
-// process.
-void HardenDllSearch(BOOL(WINAPI* setDefaultDllDirectories)(DWORD)) noexcept;
+// Drops the current directory and, where the system can (System() says),
+// everything but the system folder from the DLL search of the whole process.
+void HardenDllSearch() noexcept;
 
 // A function of a loaded module, or null where this system's module lacks it.
 template <typename Function>

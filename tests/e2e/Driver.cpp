@@ -616,11 +616,22 @@ PrefixSetting::~PrefixSetting() {
   RegCloseKey(handle);
 }
 
+namespace {
+
+// A variable of this process's environment, empty when it has none.
 std::wstring EnvironmentText(const wchar_t* name) {
   std::wstring text(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
   if (!text.empty()) text.resize(GetEnvironmentVariableW(name, text.data(), static_cast<DWORD>(text.size())));
   return text;
 }
+
+std::wstring TemporaryFolder() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return temp;
+}
+
+}  // namespace
 
 EnvironmentSetting::EnvironmentSetting(const wchar_t* name, const std::wstring& value)
     : name_(name), old_(EnvironmentText(name)), hadOld_(GetEnvironmentVariableW(name, nullptr, 0) > 0) {
@@ -651,15 +662,6 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   return names;
 }
 
-namespace {
-
-std::wstring TemporaryFolder() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  return temp;
-}
-
-}  // namespace
 
 ProgramCopy::ProgramCopy(const std::wstring& folderName)
     : folder_(TemporaryFolder() + folderName),

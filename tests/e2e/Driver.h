@@ -163,9 +163,6 @@ class ScopedFolder {
   bool made_ = false;
 };
 
-// A variable of this process's environment, empty when it has none.
-std::wstring EnvironmentText(const wchar_t* name);
-
 // A variable of this process's environment, which the programs it starts
 // inherit, for as long as the owner lives; put back as it was afterwards.
 class EnvironmentSetting {
