@@ -10,17 +10,19 @@ std::u16string describe(const std::u16string& what, const std::u16string& path,
 
 }  // namespace
 
-SettingsError::SettingsError(std::u16string message, std::u16string cause)
-    : message_(std::move(message)), cause_(std::move(cause)) {}
+SettingsError::SettingsError(std::u16string message, std::u16string cause, Refusal refusal)
+    : message_(std::move(message)), cause_(std::move(cause)), refusal_(refusal) {}
 
 const char* SettingsError::what() const noexcept { return "the settings file cannot be read or written"; }
 
-SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause) {
-  return SettingsError(describe(u"を開けません。", path, cause), cause);
+SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause,
+                         SettingsError::Refusal refusal) {
+  return SettingsError(describe(u"を開けません。", path, cause), cause, refusal);
 }
 
-SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause) {
-  return SettingsError(describe(u"を作成できません。", path, cause), cause);
+SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause,
+                           SettingsError::Refusal refusal) {
+  return SettingsError(describe(u"を作成できません。", path, cause), cause, refusal);
 }
 
 std::u16string unnamedCause(unsigned long code) {
@@ -32,8 +34,18 @@ std::u16string unnamedCause(unsigned long code) {
   return u"エラー " + digits;
 }
 
-SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause) {
-  return SettingsError(describe(u"に書き込めません。", path, cause), cause);
+SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause,
+                          SettingsError::Refusal refusal) {
+  return SettingsError(describe(u"に書き込めません。", path, cause), cause, refusal);
+}
+
+SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
+                                 bool oldTextBack, const std::u16string& copy) {
+  const std::u16string outcome =
+      oldTextBack ? u"元の内容に戻しました。" : u"元の内容に戻せませんでした。";
+  return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome +
+                           u"新しい内容は \"" + copy + u"\" に残してあります。",
+                       cause);
 }
 
 }  // namespace settings

@@ -9,23 +9,41 @@ namespace settings {
 
 class SettingsError : public std::exception {
  public:
-  explicit SettingsError(std::u16string message, std::u16string cause = {});
+  // Why a file operation was refused, where the save acts on it.
+  enum class Refusal {
+    Other,
+    Busy,       // someone else has the file open: trying again may pass
+    NameTaken,  // a file of that name exists already
+  };
+
+  explicit SettingsError(std::u16string message, std::u16string cause = {},
+                         Refusal refusal = Refusal::Other);
   // The text is UTF-16 and only message() carries it; a narrow copy would
   // bring the library's whole narrow string machinery into the program.
   const char* what() const noexcept override;
   const std::u16string& message() const noexcept { return message_; }
   // The system's text for the cause alone.
   const std::u16string& cause() const noexcept { return cause_; }
+  bool busy() const noexcept { return refusal_ == Refusal::Busy; }
+  bool nameTaken() const noexcept { return refusal_ == Refusal::NameTaken; }
 
  private:
   std::u16string message_;
   std::u16string cause_;
+  Refusal refusal_;
 };
 
 // The errors of the file layers, worded alike on every platform.
-SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause);
-SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause);
-SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause);
+SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause,
+                         SettingsError::Refusal refusal = SettingsError::Refusal::Other);
+SettingsError cannotCreate(const std::u16string& path, const std::u16string& cause,
+                           SettingsError::Refusal refusal = SettingsError::Refusal::Other);
+SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause,
+                          SettingsError::Refusal refusal = SettingsError::Refusal::Other);
+// A change in place that failed after it had begun: the old text written
+// back (or not), the new one kept in the file at copy.
+SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
+                                 bool oldTextBack, const std::u16string& copy);
 // The cause where the system has no words for an error code.
 std::u16string unnamedCause(unsigned long code);
 

@@ -37,7 +37,7 @@ void SettingsFile::writeString(std::u16string_view section, std::u16string_view 
 }
 
 void SettingsFile::updateFile() {
-  saveAtomically(files_, path_, encodeText(document_.serialize(), encoding_));
+  saveKeepingOneTextWhole(files_, path_, encodeText(document_.serialize(), encoding_));
 }
 
 }  // namespace settings

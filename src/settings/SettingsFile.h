@@ -26,8 +26,8 @@ class SettingsFile {
   void writeString(std::u16string_view section, std::u16string_view key,
                    std::u16string_view value);
 
-  // Replaces the file on disk with the whole text, in the encoding it was
-  // read in. Throws SettingsError; the old file is then untouched.
+  // Writes the whole text to the file on disk, in the encoding it was read
+  // in, by saveKeepingOneTextWhole; throws its SettingsError.
   void updateFile();
 
  private:

@@ -29,7 +29,9 @@ class AutoRunFile {
 
   void WriteKind(restore::RestorePointKind kind);
   void WriteDescription(std::u16string_view description);
-  // Throws settings::SettingsError; the file on disk is then as it was.
+  // Writes the file so that its old text or its new one stands whole on
+  // disk at every moment. Throws settings::SettingsError, whose message says
+  // what the file then holds (see settings::saveKeepingOneTextWhole).
   void Update();
 
  private:

@@ -91,6 +91,139 @@ TEST_F(AutoRunTest, ASaveThroughALinkedSettingsFileWritesWhereTheLinkLeads) {
   EXPECT_EQ(request.description, u"through the link");
 }
 
+// A link to a settings file not made yet: the save makes the file where the
+// link leads, the link stays, and an unattended run reads through it.
+TEST_F(AutoRunTest, ASaveThroughADanglingLinkMakesItsTargetAndKeepsTheLink) {
+  const ScopedFolder elsewhere(RoamingFolder() + L"\\synced");
+  ASSERT_TRUE(elsewhere);
+  const std::wstring target = elsewhere.Path() + L"\\later.ini";
+  WriteFileBytes(target, "");
+  PutSettings("");
+  DeleteFileW(SettingsFile().c_str());
+  const UnixLink link(SettingsFile(), target);
+  ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
+  // The target goes; the link now leads nowhere.
+  ASSERT_TRUE(DeleteFileW(target.c_str()));
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    Save(program, 2, L"made through the link");
+    CloseWithExitButton(program);
+  }
+  EXPECT_TRUE(link.LeadsTo(target)) << testing::PrintToString(link.Describe());
+  EXPECT_EQ(ReadFileBytes(target), "[Auto]\r\nType=2\r\nDescription=made through the link\r\n\r\n");
+  EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"later.ini"});
+  const Request request = RunUnattended();
+  EXPECT_EQ(request.type, 7u);
+  EXPECT_EQ(request.description, u"made through the link");
+}
+
+// Presses the save button and expects its error box; the box is answered.
+static std::wstring FailedSave(Program& program) {
+  program.Click(ui::kIdButtonSave);
+  const Box box = program.WaitForBox();
+  if (!box) return L"no box";
+  EXPECT_EQ(box.icon, BoxIcon::Error);
+  Program::Answer(box);
+  EXPECT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+  return box.text;
+}
+
+// A read-only settings file stays as it is: the save says it cannot write
+// it, and changes neither its text nor its attributes.
+TEST_F(AutoRunTest, AReadOnlySettingsFileIsRefusedAndLeftAsItIs) {
+  const std::string old = "[Auto]\r\nType=0\r\nDescription=keep me\r\n\r\n";
+  PutSettings(old);
+  ASSERT_TRUE(SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD attributes = GetFileAttributesW(SettingsFile().c_str());
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    program.SetDescription(L"new");
+    const std::wstring text = FailedSave(program);
+    EXPECT_EQ(text, L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 アクセスが拒否されました。.");
+    CloseWithExitButton(program);
+  }
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), old);
+  EXPECT_EQ(GetFileAttributesW(SettingsFile().c_str()), attributes);
+  EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
+  SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file that another program (a scanner, an indexer, a sync client) holds
+// open with full sharing, the way they do.
+static support::UniqueFile OpenLikeAScanner(const std::wstring& path) {
+  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Someone reading the file for a moment does not make the save fail.
+TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
+  PutSettings("[Auto]\r\nType=0\r\nDescription=old\r\n\r\n");
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.SetKind(1);
+  program.SetDescription(L"after the reader");
+  {
+    support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    ASSERT_TRUE(reader);
+    program.Click(ui::kIdButtonSave);
+    Sleep(400);
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFileBytes(SettingsFile()) == "[Auto]\r\nType=1\r\nDescription=after the reader\r\n\r\n";
+  }));
+  EXPECT_FALSE(program.BoxOpen());
+  EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
+  CloseWithExitButton(program);
+}
+
+// Someone holding it open longer: the save gives up on its own after a
+// short while, with the old text whole and nothing left beside it.
+TEST_F(AutoRunTest, AReaderThatKeepsTheFileOpenEndsTheSaveWithTheBox) {
+  const std::string old = "[Auto]\r\nType=0\r\nDescription=old\r\n\r\n";
+  PutSettings(old);
+  const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 ";
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.SetDescription(L"new");
+  {
+    const support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    ASSERT_TRUE(reader);
+    // The box comes while the reader still holds the file.
+    const std::wstring text = FailedSave(program);
+    EXPECT_EQ(text.substr(0, named.size()), named);
+    EXPECT_EQ(text.back(), L'.');
+  }
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), old);
+  EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
+  CloseWithExitButton(program);
+}
+
+// A file of the user's with the name a careless save would take for its
+// temporary file survives a save and a failed one; a hidden settings file
+// stays hidden.
+TEST_F(AutoRunTest, AUsersFileBesideTheSettingsFileSurvivesAndAttributesStay) {
+  PutSettings("[Auto]\r\nType=0\r\n");
+  ASSERT_TRUE(SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const std::wstring users = SettingsFile() + L".tmp";
+  WriteFileBytes(users, "the user's");
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  Save(program, 1, L"saved");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Auto]\r\nType=1\r\nDescription=saved\r\n\r\n");
+  EXPECT_EQ(GetFileAttributesW(SettingsFile().c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+  {
+    const support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    program.SetDescription(L"not saved");
+    FailedSave(program);
+  }
+  EXPECT_EQ(ReadFileBytes(users), "the user's");
+  EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::wstring>{L"Tolvane.ini", L"Tolvane.ini.tmp"}));
+  CloseWithExitButton(program);
+}
+
 TEST_F(AutoRunTest, AFileWithAUtf8MarkStaysUtf8AndANewFileIsAnsi) {
   PutSettings("\xEF\xBB\xBF[Auto]\r\nType=0\r\n");
   Program program;

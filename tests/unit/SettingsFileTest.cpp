@@ -34,7 +34,8 @@ TEST_F(SettingsFileTest, MissingFileReadsDefaultsAndIsWrittenInAnsiWithoutMark) 
   EXPECT_EQ(settingsFile.readString(u"Auto", u"Description", u"x"), u"x");
   EXPECT_EQ(saveAutoRun(1, u"システム"),
             "[Auto]\r\nType=1\r\nDescription=\x83\x56\x83\x58\x83\x65\x83\x80\r\n\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.file("Tolvane.ini.tmp")));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST_F(SettingsFileTest, ReleasingWithoutUpdateWritesNothing) {
@@ -122,136 +123,6 @@ TEST_F(SettingsFileTest, AFolderWhereTheFileBelongsRaisesAnErrorNamingThePath) {
     // The system's text for the cause follows.
     EXPECT_GT(error.message().size(), path.size() + 20);
   }
-}
-
-// Passes every call through to the real file system, but fails the chosen one.
-class FailingFileSystem final : public settings::FileSystem {
- public:
-  enum class Step { Create, Write, Flush, Replace, None };
-  explicit FailingFileSystem(Step failAt) : failAt_(failAt) {}
-
-  settings::SaveTarget saveTarget(const std::u16string& path) override {
-    return real().saveTarget(path);
-  }
-  std::optional<std::string> readIfExists(const std::u16string& path) override {
-    return real().readIfExists(path);
-  }
-  std::unique_ptr<settings::WritableFile> create(const std::u16string& path) override {
-    failIf(Step::Create, path);
-    return std::make_unique<FailingFile>(real().create(path), path, *this);
-  }
-  std::unique_ptr<settings::WritableFile> rewrite(const std::u16string& path) override {
-    failIf(Step::Create, path);
-    return std::make_unique<FailingFile>(real().rewrite(path), path, *this);
-  }
-  void replace(const std::u16string& source, const std::u16string& target) override {
-    failIf(Step::Replace, source);
-    real().replace(source, target);
-  }
-  void removeQuietly(const std::u16string& path) noexcept override { real().removeQuietly(path); }
-
- private:
-  class FailingFile final : public settings::WritableFile {
-   public:
-    FailingFile(std::unique_ptr<settings::WritableFile> file, std::u16string path,
-                FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
-    void write(std::string_view bytes) override {
-      // Half the text reaches the disk before the failure, as with a full disk.
-      if (owner_.failAt_ == Step::Write) file_->write(bytes.substr(0, bytes.size() / 2));
-      owner_.failIf(Step::Write, path_);
-      file_->write(bytes);
-    }
-    void flushAndClose() override {
-      owner_.failIf(Step::Flush, path_);
-      file_->flushAndClose();
-    }
-
-   private:
-    std::unique_ptr<settings::WritableFile> file_;
-    std::u16string path_;
-    FailingFileSystem& owner_;
-  };
-
-  static settings::FileSystem& real() { return settings::platformFileSystem(); }
-  // As the real layers do: the error names the file the step worked on.
-  void failIf(Step step, const std::u16string& path) const {
-    if (step == failAt_) throw SettingsError(u"failed at " + path, u"the injected cause");
-  }
-  Step failAt_;
-};
-
-TEST_F(SettingsFileTest, AFailedSaveAtAnyStepLeavesTheOldFileWholeAndNoTemporary) {
-  const std::string old = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
-  for (const auto step : {FailingFileSystem::Step::Create, FailingFileSystem::Step::Write,
-                          FailingFileSystem::Step::Flush, FailingFileSystem::Step::Replace}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    writeBytes(file, old);
-    FailingFileSystem files(step);
-    SettingsFile settingsFile(path, files);
-    settingsFile.writeString(u"Auto", u"Description", std::u16string(10000, u'n'));
-    try {
-      settingsFile.updateFile();
-      ADD_FAILURE() << "no error";
-    } catch (const SettingsError& error) {
-      // The settings file the user knows, never the temporary one.
-      EXPECT_EQ(error.message(), u"ファイル \"" + path + u"\" に書き込めません。 the injected cause");
-    }
-    EXPECT_EQ(readBytes(file), old);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("Tolvane.ini.tmp")));
-  }
-  FailingFileSystem files(FailingFileSystem::Step::None);
-  SettingsFile settingsFile(path, files);
-  settingsFile.writeString(u"Auto", u"Description", u"new");
-  settingsFile.updateFile();
-  EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\nDescription=new\r\n\r\n");
-}
-
-// A settings file kept elsewhere by a link: the save writes the file the
-// link leads to and the link stays.
-TEST_F(SettingsFileTest, ASaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
-  TempFolder elsewhere("SymbolicLinkTarget");
-  const std::filesystem::path target = elsewhere.file("synced.ini");
-  writeBytes(target, "[Auto]\r\nType=0\r\n");
-  std::error_code error;
-  std::filesystem::create_symlink(target, file, error);
-  if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
-  EXPECT_EQ(saveAutoRun(2, u"x"), "[Auto]\r\nType=2\r\nDescription=x\r\n\r\n");
-  ASSERT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(std::filesystem::read_symlink(file), target);
-  EXPECT_EQ(readBytes(target), "[Auto]\r\nType=2\r\nDescription=x\r\n\r\n");
-  // No temporary file is left on either side.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path()), {}), 1);
-}
-
-// A file with a second name: both names see the new text.
-TEST_F(SettingsFileTest, ASaveOfAHardLinkedFileReachesEveryName) {
-  const std::filesystem::path other = folder.file("other-name.ini");
-  writeBytes(file, "[Auto]\r\nType=0\r\n");
-  std::error_code error;
-  std::filesystem::create_hard_link(file, other, error);
-  if (error) GTEST_SKIP() << "no hard link can be made here: " << error.message();
-  EXPECT_EQ(saveAutoRun(1, u"y"), "[Auto]\r\nType=1\r\nDescription=y\r\n\r\n");
-  EXPECT_EQ(readBytes(other), "[Auto]\r\nType=1\r\nDescription=y\r\n\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.file("Tolvane.ini.tmp")));
-}
-
-TEST_F(SettingsFileTest, AFolderThatCannotBeWrittenRaisesAndKeepsTheOldFile) {
-  writeBytes(file, "[Auto]\r\nType=1\r\n");
-  std::filesystem::create_directory(folder.file("Tolvane.ini.tmp"));
-  SettingsFile settingsFile(path);
-  settingsFile.writeInteger(u"Auto", u"Type", 2);
-  try {
-    settingsFile.updateFile();
-    ADD_FAILURE() << "no error";
-  } catch (const SettingsError& error) {
-    const std::u16string named = u"ファイル \"" + path + u"\" に書き込めません。";
-    EXPECT_EQ(error.message().substr(0, named.size()), named);
-    // The system's text for the cause follows.
-    EXPECT_GT(error.message().size(), named.size() + 2);
-  }
-  EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,561 @@
+// The save of the settings file: at every step of every way it can go, a
+// failure leaves every name of the file with the old text whole and nothing
+// of the save's beside it.
+#include "settings/FileSystem.h"
+#include "settings/SettingsError.h"
+#include "TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <vector>
+
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using settings::SettingsError;
+using std::chrono::milliseconds;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+const std::string kOld = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+// Longer than the old text, so that a change in place lengthens the file.
+const std::string kNew = "[Auto]\r\nType=2\r\nDescription=" + std::string(10000, 'n') + "\r\n\r\n";
+
+std::u16string unwritable(const std::u16string& path) {
+  return u"ファイル \"" + path + u"\" に書き込めません。";
+}
+
+// Passes every call through to the real file system, but fails the chosen
+// step the first time it comes (or every time), as the real layers fail:
+// the error names the file the step worked on.
+class FailingFileSystem final : public settings::FileSystem {
+ public:
+  enum class Step {
+    FindTarget,
+    CreateTemporary,
+    WriteTemporary,
+    FlushTemporary,
+    Replace,
+    OpenInPlace,
+    ReadInPlace,
+    Lengthen,
+    Overwrite,
+    SetLength,
+    FlushInPlace,
+    None,
+  };
+  explicit FailingFileSystem(Step failAt = Step::None, bool everyTime = false)
+      : failAt_(failAt), everyTime_(everyTime) {}
+
+  // Replacing and opening in place are refused as busy this many times first.
+  int busyRefusals = 0;
+  // Just before the first temporary file is made, a file of the user's
+  // appears under its name.
+  bool userTakesFirstName = false;
+  std::u16string takenName;
+  std::vector<milliseconds> pauses;
+
+  std::optional<std::string> readIfExists(const std::u16string& path) override {
+    return real().readIfExists(path);
+  }
+  settings::SaveTarget findSaveTarget(const std::u16string& path) override {
+    failIf(Step::FindTarget, path);
+    return real().findSaveTarget(path);
+  }
+  std::unique_ptr<settings::WritableFile> createNew(const std::u16string& path,
+                                                    std::uint32_t attributes) override {
+    failIf(Step::CreateTemporary, path);
+    if (userTakesFirstName && takenName.empty()) {
+      takenName = path;
+      writeBytes(fs::path(path), "the user's");
+    }
+    return std::make_unique<FailingFile>(real().createNew(path, attributes), path, *this);
+  }
+  std::unique_ptr<settings::FileInPlace> openInPlace(const std::u16string& path) override {
+    refuseWhileBusy(path);
+    failIf(Step::OpenInPlace, path);
+    return std::make_unique<FailingInPlace>(real().openInPlace(path), path, *this);
+  }
+  void replace(const std::u16string& source, const std::u16string& target) override {
+    refuseWhileBusy(target);
+    failIf(Step::Replace, source);
+    real().replace(source, target);
+  }
+  void removeQuietly(const std::u16string& path) noexcept override { real().removeQuietly(path); }
+  void pause(milliseconds time) noexcept override { pauses.push_back(time); }
+
+ private:
+  class FailingFile final : public settings::WritableFile {
+   public:
+    FailingFile(std::unique_ptr<settings::WritableFile> file, std::u16string path,
+                FailingFileSystem& owner)
+        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
+    void write(std::string_view bytes) override {
+      // Half the text reaches the disk before the failure, as with a full disk.
+      if (owner_.failsAt(Step::WriteTemporary)) file_->write(bytes.substr(0, bytes.size() / 2));
+      owner_.failIf(Step::WriteTemporary, path_);
+      file_->write(bytes);
+    }
+    void flushAndClose() override {
+      owner_.failIf(Step::FlushTemporary, path_);
+      file_->flushAndClose();
+    }
+
+   private:
+    std::unique_ptr<settings::WritableFile> file_;
+    std::u16string path_;
+    FailingFileSystem& owner_;
+  };
+
+  class FailingInPlace final : public settings::FileInPlace {
+   public:
+    FailingInPlace(std::unique_ptr<settings::FileInPlace> file, std::u16string path,
+                   FailingFileSystem& owner)
+        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
+    std::string readAll() override {
+      owner_.failIf(Step::ReadInPlace, path_);
+      return file_->readAll();
+    }
+    void writeAt(std::uint64_t offset, std::string_view bytes) override {
+      const Step step = offset == 0 ? Step::Overwrite : Step::Lengthen;
+      if (owner_.failsAt(step)) file_->writeAt(offset, bytes.substr(0, bytes.size() / 2));
+      owner_.failIf(step, path_);
+      file_->writeAt(offset, bytes);
+    }
+    void setLength(std::uint64_t length) override {
+      owner_.failIf(Step::SetLength, path_);
+      file_->setLength(length);
+    }
+    void flush() override {
+      owner_.failIf(Step::FlushInPlace, path_);
+      file_->flush();
+    }
+
+   private:
+    std::unique_ptr<settings::FileInPlace> file_;
+    std::u16string path_;
+    FailingFileSystem& owner_;
+  };
+
+  static settings::FileSystem& real() { return settings::platformFileSystem(); }
+  bool failsAt(Step step) const { return step == failAt_ && (everyTime_ || !failed_); }
+  void failIf(Step step, const std::u16string& path) {
+    if (!failsAt(step)) return;
+    failed_ = true;
+    throw SettingsError(u"failed at " + path, u"the injected cause");
+  }
+  void refuseWhileBusy(const std::u16string& path) {
+    if (busyRefusals == 0) return;
+    --busyRefusals;
+    throw SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
+  }
+
+  Step failAt_;
+  bool everyTime_;
+  bool failed_ = false;
+};
+
+using Step = FailingFileSystem::Step;
+
+// Every name in the two folders and what it holds: a file's bytes (a long
+// text by its length and hash, to keep a failure's message short), or where
+// a link leads.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string held(const std::string& bytes) {
+  if (bytes.size() <= 100) return bytes;
+  return "<" + std::to_string(bytes.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>{}(bytes)) + ">";
+}
+
+// The settings file's names, laid out one way a user may have them: the file
+// itself in one folder, what links lead to in another.
+class Layout {
+ public:
+  explicit Layout(const std::string& name)
+      : here_(name + "-here"), elsewhere_(name + "-elsewhere") {}
+
+  fs::path file() const { return here_.file("Tolvane.ini"); }
+  std::u16string path() const { return file().u16string(); }
+  fs::path here(const std::string& name) const { return here_.file(name); }
+  fs::path elsewhere(const std::string& name) const { return elsewhere_.file(name); }
+
+  Snapshot snapshot() const {
+    Snapshot names;
+    for (const auto& [label, folder] : {std::pair{"here/", &here_}, std::pair{"elsewhere/", &elsewhere_}}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder->path())) {
+        const std::string key = label + entry.path().filename().string();
+        names[key] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                        : held(readBytes(entry.path()));
+      }
+    }
+    return names;
+  }
+
+ private:
+  TempFolder here_;
+  TempFolder elsewhere_;
+};
+
+bool tryToLink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+}
+
+struct Branch {
+  const char* name;
+  // Lays the names out with the old text; false where this system cannot.
+  bool (*make)(const Layout&);
+  // The names that show the text: after a save they hold the new one.
+  std::vector<std::string> namesOfTheText;
+  bool inPlace;
+};
+
+const Branch kBranches[] = {
+    {"PlainFile",
+     [](const Layout& at) {
+       writeBytes(at.file(), kOld);
+       return true;
+     },
+     {"here/Tolvane.ini"}, false},
+    {"SymbolicLink",
+     [](const Layout& at) {
+       writeBytes(at.elsewhere("synced.ini"), kOld);
+       return tryToLink(at.elsewhere("synced.ini"), at.file());
+     },
+     {"elsewhere/synced.ini"}, false},
+    {"LinkChain",
+     [](const Layout& at) {
+       writeBytes(at.elsewhere("synced.ini"), kOld);
+       return tryToLink(at.elsewhere("synced.ini"), at.elsewhere("middle.ini")) &&
+              tryToLink(at.elsewhere("middle.ini"), at.file());
+     },
+     {"elsewhere/synced.ini"}, false},
+    {"DanglingLink",
+     [](const Layout& at) { return tryToLink(at.elsewhere("later.ini"), at.file()); },
+     {"elsewhere/later.ini"}, false},
+    {"HardLink",
+     [](const Layout& at) {
+       writeBytes(at.file(), kOld);
+       std::error_code error;
+       fs::create_hard_link(at.file(), at.here("other-name.ini"), error);
+       return !error;
+     },
+     {"here/Tolvane.ini", "here/other-name.ini"}, true},
+};
+
+void PrintTo(const Branch& branch, std::ostream* out) { *out << branch.name; }
+
+const Step kReplaceSteps[] = {Step::FindTarget, Step::CreateTemporary, Step::WriteTemporary,
+                              Step::FlushTemporary, Step::Replace};
+const Step kInPlaceSteps[] = {Step::FindTarget,     Step::CreateTemporary, Step::WriteTemporary,
+                              Step::FlushTemporary, Step::OpenInPlace,     Step::ReadInPlace,
+                              Step::Lengthen,       Step::Overwrite,       Step::SetLength,
+                              Step::FlushInPlace};
+
+// The steps after which the file's own bytes have begun to change.
+bool changesBegun(Step step) {
+  return step == Step::Overwrite || step == Step::SetLength || step == Step::FlushInPlace;
+}
+
+void save(settings::FileSystem& files, const Layout& at, const std::string& bytes) {
+  settings::saveKeepingOneTextWhole(files, at.path(), bytes);
+}
+
+// The one name the snapshot after has that the one before had not.
+std::string addedName(const Snapshot& before, const Snapshot& after) {
+  std::string added;
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) added = name;
+  }
+  return added;
+}
+
+class EachBranch : public ::testing::TestWithParam<Branch> {};
+
+TEST_P(EachBranch, ASaveGivesEveryNameTheNewTextAndLeavesNothingBeside) {
+  const Layout at(std::string("save-") + GetParam().name);
+  if (!GetParam().make(at)) GTEST_SKIP() << "no such link can be made here";
+  Snapshot expected = at.snapshot();
+  for (const std::string& name : GetParam().namesOfTheText) expected[name] = held(kNew);
+  FailingFileSystem files;
+  save(files, at, kNew);
+  EXPECT_EQ(at.snapshot(), expected);
+  // And back to a shorter text, which a change in place must cut to length.
+  for (const std::string& name : GetParam().namesOfTheText) expected[name] = held(kOld);
+  save(files, at, kOld);
+  EXPECT_EQ(at.snapshot(), expected);
+}
+
+TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
+  const Branch& branch = GetParam();
+  const auto& steps = branch.inPlace ? std::vector<Step>(std::begin(kInPlaceSteps), std::end(kInPlaceSteps))
+                                     : std::vector<Step>(std::begin(kReplaceSteps), std::end(kReplaceSteps));
+  for (const Step step : steps) {
+    SCOPED_TRACE("failing step " + std::to_string(static_cast<int>(step)));
+    const Layout at(std::string("fail-") + branch.name);
+    if (!branch.make(at)) GTEST_SKIP() << "no such link can be made here";
+    const Snapshot before = at.snapshot();
+    FailingFileSystem files(step);
+    std::u16string message;
+    try {
+      save(files, at, kNew);
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsError& error) {
+      message = error.message();
+    }
+    Snapshot after = at.snapshot();
+    if (!changesBegun(step)) {
+      // The settings file the user knows, never the temporary one.
+      EXPECT_EQ(message, unwritable(at.path()) + u" the injected cause");
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    // The old text is back and the new one kept beside it, where the
+    // message says.
+    const std::string copy = addedName(before, after);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(after[copy], held(kNew));
+    const std::u16string copyName = fs::path(copy).filename().u16string();
+    EXPECT_EQ(copyName.substr(0, 12), u"Tolvane.ini.");
+    const std::u16string named = unwritable(at.path()) + u" the injected cause ";
+    EXPECT_EQ(message.substr(0, named.size()), named);
+    EXPECT_NE(message.find(u" 元の内容に戻しました。新しい内容は \""), std::u16string::npos);
+    EXPECT_NE(message.find(copyName + u"\" に残してあります。"), std::u16string::npos);
+    after.erase(copy);
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, EachBranch, ::testing::ValuesIn(kBranches),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+const Branch& branchNamed(std::string_view name) {
+  for (const Branch& branch : kBranches) {
+    if (branch.name == name) return branch;
+  }
+  throw std::logic_error("no such branch");
+}
+
+TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndKeepsTheNewText) {
+  const Layout at("cannot-undo");
+  if (!branchNamed("HardLink").make(at)) GTEST_SKIP() << "no hard link can be made here";
+  FailingFileSystem files(Step::Overwrite, true);
+  try {
+    save(files, at, kNew);
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsError& error) {
+    EXPECT_NE(error.message().find(u" 元の内容に戻せませんでした。新しい内容は \""), std::u16string::npos);
+    const std::string copy = addedName(Snapshot{{"here/Tolvane.ini", ""}, {"here/other-name.ini", ""}},
+                                       at.snapshot());
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(at.snapshot()[copy], held(kNew));
+    EXPECT_NE(error.message().find(fs::path(copy).filename().u16string()), std::u16string::npos);
+  }
+}
+
+struct BusyCase {
+  const char* branch;
+  int refusals;
+  bool saved;
+};
+
+class WhileBusy : public ::testing::TestWithParam<BusyCase> {};
+
+// Someone holding the file open for a moment is waited out with growing
+// pauses; someone holding it longer ends the save after about two seconds.
+TEST_P(WhileBusy, TheSaveWaitsAboutTwoSecondsAtMost) {
+  const BusyCase& row = GetParam();
+  const Layout at(std::string("busy-") + row.branch + std::to_string(row.refusals));
+  ASSERT_TRUE(branchNamed(row.branch).make(at));
+  const Snapshot before = at.snapshot();
+  FailingFileSystem files;
+  files.busyRefusals = row.refusals;
+  try {
+    save(files, at, kNew);
+    EXPECT_TRUE(row.saved) << "no error";
+  } catch (const SettingsError& error) {
+    EXPECT_FALSE(row.saved);
+    EXPECT_EQ(error.message(), unwritable(at.path()) + u" the injected cause");
+  }
+  const milliseconds waited = std::accumulate(files.pauses.begin(), files.pauses.end(), milliseconds{0});
+  if (row.saved) {
+    EXPECT_EQ(files.pauses, (std::vector<milliseconds>{milliseconds{20}, milliseconds{40}, milliseconds{80}}));
+    EXPECT_EQ(readBytes(at.file()), kNew);
+  } else {
+    EXPECT_GE(waited, milliseconds{2000});
+    EXPECT_LE(waited, milliseconds{2500});
+    for (const milliseconds pause : files.pauses) EXPECT_LE(pause, milliseconds{400});
+    EXPECT_EQ(at.snapshot(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, WhileBusy,
+                         ::testing::Values(BusyCase{"PlainFile", 3, true}, BusyCase{"PlainFile", 1000, false},
+                                           BusyCase{"HardLink", 3, true}, BusyCase{"HardLink", 1000, false}),
+                         [](const auto& param) {
+                           return std::string(param.param.branch) + (param.param.saved ? "Brief" : "Lasting");
+                         });
+
+class ReadOnly : public ::testing::TestWithParam<Branch> {};
+
+// Whoever made the file read-only asked for it to stay as it is; the
+// program refuses for itself, since root (and Wine as root) may write it.
+TEST_P(ReadOnly, TheFileIsRefusedAndLeftAsItIs) {
+  const Layout at(std::string("read-only-") + GetParam().name);
+  if (!GetParam().make(at)) GTEST_SKIP() << "no such link can be made here";
+  const fs::path target = fs::canonical(at.file());
+  fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const fs::perms permissions = fs::status(target).permissions();
+  const Snapshot before = at.snapshot();
+  try {
+    save(settings::platformFileSystem(), at, kNew);
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsError& error) {
+    EXPECT_EQ(error.message().substr(0, unwritable(at.path()).size()), unwritable(at.path()));
+    // The system's text for the cause follows.
+    EXPECT_GT(error.message().size(), unwritable(at.path()).size() + 2);
+  }
+  EXPECT_EQ(at.snapshot(), before);
+  EXPECT_EQ(fs::status(target).permissions(), permissions);
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, ReadOnly,
+                         ::testing::Values(branchNamed("PlainFile"), branchNamed("SymbolicLink"),
+                                           branchNamed("HardLink")),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct UnfollowableCase {
+  const char* name;
+  const char* leadsTo;  // from the link at Tolvane.ini, in the other folder
+};
+
+class Unfollowable : public ::testing::TestWithParam<UnfollowableCase> {};
+
+// Only "no such file" means there is no file yet: a link that cannot be
+// followed is no reason to put a plain file in its place.
+TEST_P(Unfollowable, ALinkThatCannotBeFollowedIsLeftAsItIs) {
+  const Layout at(std::string("unfollowable-") + GetParam().name);
+  if (!tryToLink(at.elsewhere(GetParam().leadsTo), at.file())) GTEST_SKIP() << "no link can be made here";
+  if (std::string_view(GetParam().name) == "Loop") {
+    ASSERT_TRUE(tryToLink(at.file(), at.elsewhere("loop.ini")));
+  }
+  const Snapshot before = at.snapshot();
+  try {
+    save(settings::platformFileSystem(), at, kNew);
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsError& error) {
+    EXPECT_EQ(error.message().substr(0, unwritable(at.path()).size()), unwritable(at.path()));
+  }
+  EXPECT_EQ(at.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Unfollowable,
+                         ::testing::Values(UnfollowableCase{"Loop", "loop.ini"},
+                                           UnfollowableCase{"MissingFolder", "missing/later.ini"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A user's own file of the name a careless save would take for its
+// temporary one is never touched, on success or failure.
+TEST(WholeTextSave, FilesOfTheUsersBesideTheSettingsFileAreNeverTouched) {
+  const Layout at("users-files");
+  writeBytes(at.file(), kOld);
+  writeBytes(at.here("Tolvane.ini.tmp"), "the user's");
+  FailingFileSystem failing(Step::Replace);
+  EXPECT_THROW(save(failing, at, kNew), SettingsError);
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld}, {"here/Tolvane.ini.tmp", "the user's"}}));
+  // A name the save picked is taken just before it makes its file: it picks another.
+  FailingFileSystem files;
+  files.userTakesFirstName = true;
+  save(files, at, kNew);
+  ASSERT_FALSE(files.takenName.empty());
+  const std::string taken = "here/" + fs::path(files.takenName).filename().string();
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", held(kNew)},
+                                     {"here/Tolvane.ini.tmp", "the user's"},
+                                     {taken, "the user's"}}));
+}
+
+#ifndef _WIN32
+TEST(WholeTextSave, AReplacedFileKeepsItsPermissions) {
+  const Layout at("permissions");
+  writeBytes(at.file(), kOld);
+  const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(at.file(), kept);
+  save(settings::platformFileSystem(), at, kNew);
+  EXPECT_EQ(readBytes(at.file()), kNew);
+  EXPECT_EQ(fs::status(at.file()).permissions(), kept);
+}
+
+// A real full disk, on a small file system of the test's own, mounted in a
+// mount namespace of a child process: it is gone with the child, whatever
+// happens to it. The room (in pages of 4 KiB) holds the old text and either
+// less than the new one, or a copy of it but not the file lengthened to it
+// as well.
+class FullDisk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FullDisk, LeavesAFileWithSeveralNamesWholeAndSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  const TempFolder folder(std::string("full-disk-") + GetParam());
+  const std::string size = std::string("size=") + GetParam();
+  const std::string file = folder.file("Tolvane.ini").string();
+  const std::string other = folder.file("other-name.ini").string();
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tolvane-test", folder.path().c_str(), "tmpfs", 0, size.c_str()) != 0) {
+      said = "unmounted";
+    } else {
+      writeBytes(file, kOld);
+      fs::create_hard_link(file, other);
+      try {
+        settings::saveKeepingOneTextWhole(settings::platformFileSystem(), fs::path(file).u16string(), kNew);
+        said = "saved";
+      } catch (const SettingsError& error) {
+        said = settings::utf16ToUtf8(error.message());
+      }
+      said += '\n' + readBytes(file) + '\n' + readBytes(other) + '\n' +
+              std::to_string(std::distance(fs::directory_iterator(folder.path()), {}));
+    }
+    const ssize_t ignored = ::write(report[1], said.data(), said.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (said == "unmounted") GTEST_SKIP() << "no file system can be mounted here";
+  const std::string expected = settings::utf16ToUtf8(unwritable(fs::path(file).u16string())) + " " +
+                               std::strerror(ENOSPC) + '\n' + kOld + '\n' + kOld + '\n' + "2";
+  EXPECT_EQ(said, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, FullDisk, ::testing::Values("8k", "16k"),
+                         [](const auto& param) { return std::string(param.param); });
+#endif
+
+}  // namespace
