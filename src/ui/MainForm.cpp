@@ -41,6 +41,12 @@ HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, D
                          nullptr);
 }
 
+// A label only a screen reader finds: never shown, no tab stop, no id.
+void CreateHiddenLabel(const wchar_t* text, HWND parent, HINSTANCE instance) {
+  CreateWindowExW(0, WC_STATICW, text, WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
+}
+
 HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
   return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                        GetSystemMetrics(widthMetric),
@@ -101,14 +107,17 @@ void TMainForm::CreateControls() {
   }
 
   // Creation order is Tab order: PanelMain before PanelSub, and inside
-  // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave.
+  // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave. The
+  // hidden label before Edit and the one before ComboBox name them.
   PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
   PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
   ButtonExecute = CreateChild(WC_BUTTONW, kExecuteCaption, WS_TABSTOP | kButtonStyle, 0,
                               PanelMain, kIdButtonExecute, instance_);
+  CreateHiddenLabel(kDescriptionName, PanelMain, instance_);
   Edit = CreateChild(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, PanelMain,
                      kIdEdit, instance_);
   SendMessageW(Edit, EM_LIMITTEXT, 0, 0);  // no limit of its own
+  CreateHiddenLabel(kKindName, PanelMain, instance_);
   ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                          PanelMain, kIdComboBox, instance_);
   AttachKindListKeys(ComboBox);

@@ -11,6 +11,12 @@ inline constexpr wchar_t kExecuteCaption[] = L"実行";
 inline constexpr wchar_t kCloseCaption[] = L"終了";
 inline constexpr wchar_t kSaveCaption[] = L"自動実行データとして保存";
 
+// The names a screen reader gives the description box and the kind list.
+// Windows takes them from a label right before each in the window order;
+// the window shows no labels, so these stay hidden.
+inline constexpr wchar_t kDescriptionName[] = L"説明";
+inline constexpr wchar_t kKindName[] = L"種類";
+
 inline constexpr wchar_t kCreatedText[] = L"作成しました。";
 inline constexpr wchar_t kFailedText[] = L"失敗しました。";
 inline constexpr wchar_t kUnexpectedErrorText[] = L"予期しないエラーが発生しました。";

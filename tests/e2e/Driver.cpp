@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -293,6 +295,35 @@ UnixLink::~UnixLink() {
   if (!ran_) return;
   RunUnix(L"/bin/rm", {L"-f", link_});
   WaitUntil([&] { return !NameExists(linkPath_); }, 5000);
+}
+
+namespace {
+
+// mingw-w64's liboleacc.a carries a wrong IID_IAccessible.
+constexpr IID kIidAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+struct ComRelease {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+
+}  // namespace
+
+std::wstring AccessibleName(HWND window) {
+  const support::ComApartment apartment(COINIT_APARTMENTTHREADED);
+  IAccessible* found = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                        reinterpret_cast<void**>(&found)))) {
+    return L"<no accessible object>";
+  }
+  const std::unique_ptr<IAccessible, ComRelease> accessible(found);
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  if (FAILED(accessible->get_accName(self, &name))) return L"<no name>";
+  const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owned(name, &SysFreeString);
+  return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
 std::vector<DWORD> ScreenPixels(HWND window) {

@@ -55,6 +55,10 @@ class UnixLink {
 // The names in a folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
+// The name a screen reader hears for a window or control: what Microsoft
+// Active Accessibility answers for it.
+std::wstring AccessibleName(HWND window);
+
 // The control's pixels as the screen shows them.
 std::vector<DWORD> ScreenPixels(HWND window);
 

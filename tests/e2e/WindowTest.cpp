@@ -55,6 +55,42 @@ TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
   CloseWithExitButton(program);
 }
 
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// A screen reader hears every control by a name: the buttons by their
+// captions, the description box by the hidden label before it.
+TEST_F(WindowTest, EveryControlHasANameForScreenReaders) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  EXPECT_EQ(AccessibleName(program.Control(ui::kIdEdit)), L"説明");
+  EXPECT_EQ(AccessibleName(program.Control(ui::kIdButtonExecute)), L"実行");
+  EXPECT_EQ(AccessibleName(program.Control(ui::kIdButtonSave)), L"自動実行データとして保存");
+  EXPECT_EQ(AccessibleName(program.Control(ui::kIdButtonClose)), L"終了");
+  CloseWithExitButton(program);
+}
+
+// Windows' own rule, which Wine applies more leniently (and not at all to a
+// list): the name is the text of a label right before the control in the
+// window order. The labels are never shown and take no tab stop.
+TEST_F(WindowTest, TheBoxAndTheListAreNamedByHiddenLabelsRightBeforeThem) {
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  for (const auto& [id, name] : {std::pair{ui::kIdEdit, L"説明"}, std::pair{ui::kIdComboBox, L"種類"}}) {
+    SCOPED_TRACE(id);
+    const HWND label = GetWindow(program.Control(id), GW_HWNDPREV);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ClassOf(label), L"Static");
+    EXPECT_EQ(program.Text(label), name);
+    EXPECT_FALSE(IsWindowVisible(label));
+    EXPECT_FALSE(GetWindowLongW(label, GWL_STYLE) & WS_TABSTOP);
+  }
+  CloseWithExitButton(program);
+}
+
 struct WordingCase {
   const wchar_t* version;
   const wchar_t* thirdEntry;
