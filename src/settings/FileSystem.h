@@ -14,30 +14,24 @@
 
 namespace settings {
 
-// A new file, written from its start.
-class WritableFile {
+// A file open for reading and writing at given places: a new temporary
+// one, or an existing one changed where it stands, so that every name it
+// has sees the change. Closed without a word when the owner goes.
+class OpenFile {
  public:
-  virtual ~WritableFile() = default;
-  // Writes all the bytes or throws; a write that takes none is a failure.
-  virtual void write(std::string_view bytes) = 0;
-  // Data and metadata reach the disk, then the file is closed; or throws.
-  virtual void flushAndClose() = 0;
-};
-
-// An existing file changed where it stands, so that every name it has sees
-// the change. Closed when the owner goes.
-class FileInPlace {
- public:
-  virtual ~FileInPlace() = default;
+  virtual ~OpenFile() = default;
   // The whole contents as they are now, or throws.
   virtual std::string readAll() = 0;
   // Writes all the bytes at the offset, lengthening the file if they reach
-  // past its end; throws, possibly with a part written.
+  // past its end; throws, possibly with a part written. A write that takes
+  // none is a failure.
   virtual void writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Cuts the file to the length, or lengthens it; or throws.
   virtual void setLength(std::uint64_t length) = 0;
   // Data and metadata reach the disk, or throws.
   virtual void flush() = 0;
+  // Closes the file now, or throws.
+  virtual void close() = 0;
 };
 
 // The file a save writes, found by following the path it was asked to save.
@@ -74,12 +68,12 @@ class FileSystem {
   // Makes a file that did not exist, with the attributes of a SaveTarget.
   // Throws with exists() when a file of that name is there already, which
   // stays untouched; throws on any other failure.
-  virtual std::unique_ptr<WritableFile> createNew(const std::u16string& path,
-                                                  std::uint32_t attributes) = 0;
+  virtual std::unique_ptr<OpenFile> createNew(const std::u16string& path,
+                                              std::uint32_t attributes) = 0;
 
   // Opens an existing file for reading and changing in place; nothing is
   // truncated. Throws.
-  virtual std::unique_ptr<FileInPlace> openInPlace(const std::u16string& path) = 0;
+  virtual std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) = 0;
 
   // Puts source in target's place in one step, source's name gone. On
   // failure both stay as they were; throws.
@@ -89,6 +83,10 @@ class FileSystem {
 
   // Waits before a busy step is tried again.
   virtual void pause(std::chrono::milliseconds time) noexcept = 0;
+
+  // A number that differs between calls and, most likely, between
+  // processes, for the names of temporary files.
+  virtual std::uint32_t varyingNumber() noexcept = 0;
 };
 
 // The platform's own file system.

@@ -91,28 +91,9 @@ std::string readToEnd(int fd, const std::u16string& path) {
   }
 }
 
-class PosixWritableFile final : public WritableFile {
+class PosixFile final : public OpenFile {
  public:
-  PosixWritableFile(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
-
-  void write(std::string_view bytes) override {
-    writeAll(fd_.get(), written_, bytes, path_);
-    written_ += static_cast<off_t>(bytes.size());
-  }
-
-  void flushAndClose() override {
-    if (::fsync(fd_.get()) != 0 || ::close(fd_.release()) != 0) failWriting(path_);
-  }
-
- private:
-  FileDescriptor fd_;
-  std::u16string path_;
-  off_t written_ = 0;
-};
-
-class PosixFileInPlace final : public FileInPlace {
- public:
-  PosixFileInPlace(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
 
   std::string readAll() override { return readToEnd(fd_.get(), path_); }
 
@@ -126,6 +107,10 @@ class PosixFileInPlace final : public FileInPlace {
 
   void flush() override {
     if (::fsync(fd_.get()) != 0) failWriting(path_);
+  }
+
+  void close() override {
+    if (::close(fd_.release()) != 0) failWriting(path_);
   }
 
  private:
@@ -179,8 +164,8 @@ class PosixFileSystem final : public FileSystem {
     return target;
   }
 
-  std::unique_ptr<WritableFile> createNew(const std::u16string& path,
-                                          std::uint32_t attributes) override {
+  std::unique_ptr<OpenFile> createNew(const std::u16string& path,
+                                      std::uint32_t attributes) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) throw cannotCreate(path, causeOf(errno), refusalOf(errno));
     if (attributes != 0 && ::fchmod(fd.get(), static_cast<mode_t>(attributes)) != 0) {
@@ -188,15 +173,15 @@ class PosixFileSystem final : public FileSystem {
       ::unlink(utf16ToUtf8(path).c_str());
       throw cannotCreate(path, causeOf(error));
     }
-    auto file = std::make_unique<PosixWritableFile>(fd.get(), path);
+    auto file = std::make_unique<PosixFile>(fd.get(), path);
     fd.release();
     return file;
   }
 
-  std::unique_ptr<FileInPlace> openInPlace(const std::u16string& path) override {
+  std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0) failWriting(path);
-    auto file = std::make_unique<PosixFileInPlace>(fd.get(), path);
+    auto file = std::make_unique<PosixFile>(fd.get(), path);
     fd.release();
     return file;
   }
@@ -216,6 +201,16 @@ class PosixFileSystem final : public FileSystem {
                              static_cast<long>(time.count() % 1000) * 1000000L};
     ::nanosleep(&wait, nullptr);
   }
+
+  std::uint32_t varyingNumber() noexcept override {
+    std::timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 16) ^
+           (++calls_ * 0x9E3779B9u);
+  }
+
+ private:
+  std::uint32_t calls_ = 0;
 };
 
 // One for the process, made before anything runs, so it needs no guarded

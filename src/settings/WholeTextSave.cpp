@@ -2,7 +2,6 @@
 #include "settings/SettingsError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 namespace settings {
@@ -34,19 +33,6 @@ auto retriedWhileBusy(FileSystem& files, Step step) {
   }
 }
 
-// Differs between calls and, by the clock and where the stack is, between
-// processes; the exclusive create is what makes a name unique.
-std::uint32_t varyingNumber() {
-  static std::atomic<std::uint32_t> calls{0};
-  const int local = 0;
-  std::uint64_t mixed = static_cast<std::uint64_t>(
-                            std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                        reinterpret_cast<std::uintptr_t>(&local) ^
-                        (static_cast<std::uint64_t>(calls.fetch_add(1)) << 40);
-  mixed *= 0x9E3779B97F4A7C15u;
-  return static_cast<std::uint32_t>(mixed >> 32);
-}
-
 std::u16string hexDigits(std::uint32_t value) {
   std::u16string digits(8, u'0');
   for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) {
@@ -73,19 +59,20 @@ class Temporary {
   Temporary& operator=(const Temporary&) = delete;
 
   void fill(std::string_view bytes) {
-    file_->write(bytes);
-    file_->flushAndClose();
+    file_->writeAt(0, bytes);
+    file_->flush();
+    file_->close();
   }
   const std::u16string& path() const { return path_; }
   // Its name is no longer the save's to remove: moved away, or kept for the user.
   void letGo() { owned_ = false; }
 
  private:
-  std::unique_ptr<WritableFile> createBeside(const SaveTarget& target) {
+  std::unique_ptr<OpenFile> createBeside(const SaveTarget& target) {
     for (int attempt = 1;; ++attempt) {
-      std::u16string name = target.path + u"." + hexDigits(varyingNumber()) + u".tmp";
+      std::u16string name = target.path + u"." + hexDigits(files_.varyingNumber()) + u".tmp";
       try {
-        std::unique_ptr<WritableFile> file = files_.createNew(name, target.keptAttributes);
+        std::unique_ptr<OpenFile> file = files_.createNew(name, target.keptAttributes);
         path_ = std::move(name);
         owned_ = true;
         return file;
@@ -98,7 +85,7 @@ class Temporary {
   FileSystem& files_;
   std::u16string path_;
   bool owned_ = false;
-  std::unique_ptr<WritableFile> file_;
+  std::unique_ptr<OpenFile> file_;
 };
 
 // An error already worded for the user, naming the settings file.
@@ -108,7 +95,7 @@ struct ForTheUser {
 
 // Puts the old bytes back after a change in place failed; false when that
 // fails too.
-bool writeBack(FileInPlace& file, std::string_view old, bool begun) noexcept {
+bool writeBack(OpenFile& file, std::string_view old, bool begun) noexcept {
   try {
     if (begun) file.writeAt(0, old);
     file.setLength(old.size());
@@ -127,7 +114,7 @@ void changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarg
                    std::string_view bytes) {
   Temporary copy(files, target);
   copy.fill(bytes);
-  const std::unique_ptr<FileInPlace> file =
+  const std::unique_ptr<OpenFile> file =
       retriedWhileBusy(files, [&] { return files.openInPlace(target.path); });
   const std::string old = file->readAll();
   bool begun = false;

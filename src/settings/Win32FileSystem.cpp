@@ -81,26 +81,9 @@ std::string readToEnd(HANDLE file, const std::u16string& path) {
   }
 }
 
-class Win32WritableFile final : public WritableFile {
+class Win32File final : public OpenFile {
  public:
-  Win32WritableFile(support::UniqueFile file, std::u16string path)
-      : file_(std::move(file)), path_(std::move(path)) {}
-
-  void write(std::string_view bytes) override { writeAll(file_.get(), bytes, path_); }
-
-  void flushAndClose() override {
-    if (!FlushFileBuffers(file_.get())) failWriting(path_);
-    if (!CloseHandle(file_.release())) failWriting(path_);
-  }
-
- private:
-  support::UniqueFile file_;
-  std::u16string path_;
-};
-
-class Win32FileInPlace final : public FileInPlace {
- public:
-  Win32FileInPlace(support::UniqueFile file, std::u16string path)
+  Win32File(support::UniqueFile file, std::u16string path)
       : file_(std::move(file)), path_(std::move(path)) {}
 
   std::string readAll() override {
@@ -120,6 +103,10 @@ class Win32FileInPlace final : public FileInPlace {
 
   void flush() override {
     if (!FlushFileBuffers(file_.get())) failWriting(path_);
+  }
+
+  void close() override {
+    if (!CloseHandle(file_.release())) failWriting(path_);
   }
 
  private:
@@ -203,8 +190,8 @@ class Win32FileSystem final : public FileSystem {
     return target;
   }
 
-  std::unique_ptr<WritableFile> createNew(const std::u16string& path,
-                                          std::uint32_t attributes) override {
+  std::unique_ptr<OpenFile> createNew(const std::u16string& path,
+                                      std::uint32_t attributes) override {
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes,
                                          nullptr));
@@ -212,15 +199,15 @@ class Win32FileSystem final : public FileSystem {
       const DWORD error = GetLastError();
       throw cannotCreate(path, causeOf(error), refusalOf(error));
     }
-    return std::make_unique<Win32WritableFile>(std::move(file), path);
+    return std::make_unique<Win32File>(std::move(file), path);
   }
 
-  std::unique_ptr<FileInPlace> openInPlace(const std::u16string& path) override {
+  std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
     // Readers may go on reading; nobody else writes meanwhile.
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) failWriting(path);
-    return std::make_unique<Win32FileInPlace>(std::move(file), path);
+    return std::make_unique<Win32File>(std::move(file), path);
   }
 
   void replace(const std::u16string& source, const std::u16string& target) override {
@@ -235,6 +222,16 @@ class Win32FileSystem final : public FileSystem {
   void pause(std::chrono::milliseconds time) noexcept override {
     Sleep(static_cast<DWORD>(time.count()));
   }
+
+  std::uint32_t varyingNumber() noexcept override {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint32_t>(now.QuadPart) ^ (GetCurrentProcessId() << 16) ^
+           (++calls_ * 0x9E3779B9u);
+  }
+
+ private:
+  std::uint32_t calls_ = 0;
 };
 
 // One for the process, made before anything runs, so it needs no guarded

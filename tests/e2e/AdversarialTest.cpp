@@ -86,43 +86,6 @@ TEST_F(AdversarialTest, TwentyStartsAtTheSameMomentGiveExactlyOneWindow) {
   if (survivor != nullptr) CloseWithExitButton(*survivor);
 }
 
-// A save that fails half-way (no temporary file can be made; the old file
-// cannot be replaced) leaves the old file whole and says why.
-TEST_F(AdversarialTest, AFailedSaveLeavesTheOldFileWhole) {
-  const std::string old = "[Auto]\r\nType=1\r\nDescription=keep me\r\n\r\n";
-  PutSettings(old);
-  Program program;
-  ASSERT_TRUE(program.WaitForWindow());
-  program.SetDescription(L"replacement");
-  const std::wstring temporary = SettingsFile() + L".tmp";
-  support::UniqueFile reader;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE(attempt == 0 ? "no temporary file can be made" : "the old file cannot be replaced");
-    if (attempt == 0) {
-      CreateDirectoryW(temporary.c_str(), nullptr);
-    } else {
-      // The temporary file is written whole, but another reader keeps the
-      // old file from being replaced.
-      RemoveDirectoryW(temporary.c_str());
-      reader.reset(CreateFileW(SettingsFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-      ASSERT_TRUE(reader);
-    }
-    program.Click(ui::kIdButtonSave);
-    const Box box = program.WaitForBox();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box.icon, BoxIcon::Error);
-    // The settings file itself, never the temporary file beside it.
-    const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。";
-    EXPECT_EQ(box.text.substr(0, named.size()), named);
-    Program::Answer(box);
-    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), old);
-  }
-  EXPECT_EQ(GetFileAttributesW(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
-  CloseWithExitButton(program);
-}
-
 TEST_F(AdversarialTest, ALoneSurrogateTypedInSurvivesASaveToAUtf16File) {
   const std::u16string description{u'a', 0xD800, u'b'};
   const std::string bytes =

@@ -150,13 +150,14 @@ TEST_F(AutoRunTest, AReadOnlySettingsFileIsRefusedAndLeftAsItIs) {
   SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A file that another program (a scanner, an indexer, a sync client) holds
-// open with full sharing, the way they do.
-static support::UniqueFile OpenLikeAScanner(const std::wstring& path) {
-  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// A file that another program holds open: a scanner, an indexer or a sync
+// client shares everything; a plainer reader lets others only read.
+static support::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
+  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Someone reading the file for a moment does not make the save fail.
 TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
@@ -166,7 +167,7 @@ TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
   program.SetKind(1);
   program.SetDescription(L"after the reader");
   {
-    support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
     Sleep(400);
@@ -179,9 +180,11 @@ TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
   CloseWithExitButton(program);
 }
 
+class LastingReader : public AutoRunTest, public ::testing::WithParamInterface<DWORD> {};
+
 // Someone holding it open longer: the save gives up on its own after a
 // short while, with the old text whole and nothing left beside it.
-TEST_F(AutoRunTest, AReaderThatKeepsTheFileOpenEndsTheSaveWithTheBox) {
+TEST_P(LastingReader, EndsTheSaveWithTheBoxAndTheOldTextWhole) {
   const std::string old = "[Auto]\r\nType=0\r\nDescription=old\r\n\r\n";
   PutSettings(old);
   const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 ";
@@ -189,7 +192,7 @@ TEST_F(AutoRunTest, AReaderThatKeepsTheFileOpenEndsTheSaveWithTheBox) {
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(L"new");
   {
-    const support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    const support::UniqueFile reader = OpenAsReader(SettingsFile(), GetParam());
     ASSERT_TRUE(reader);
     // The box comes while the reader still holds the file.
     const std::wstring text = FailedSave(program);
@@ -200,6 +203,9 @@ TEST_F(AutoRunTest, AReaderThatKeepsTheFileOpenEndsTheSaveWithTheBox) {
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
   CloseWithExitButton(program);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sharing, LastingReader, ::testing::Values(kShareAll, DWORD{FILE_SHARE_READ}),
+                         [](const auto& param) { return std::string(param.param == kShareAll ? "All" : "ReadOnly"); });
 
 // A file of the user's with the name a careless save would take for its
 // temporary file survives a save and a failed one; a hidden settings file
@@ -215,7 +221,7 @@ TEST_F(AutoRunTest, AUsersFileBesideTheSettingsFileSurvivesAndAttributesStay) {
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Auto]\r\nType=1\r\nDescription=saved\r\n\r\n");
   EXPECT_EQ(GetFileAttributesW(SettingsFile().c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
   {
-    const support::UniqueFile reader = OpenLikeAScanner(SettingsFile());
+    const support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     program.SetDescription(L"not saved");
     FailedSave(program);
   }

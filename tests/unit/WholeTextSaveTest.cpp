@@ -48,6 +48,7 @@ class FailingFileSystem final : public settings::FileSystem {
     CreateTemporary,
     WriteTemporary,
     FlushTemporary,
+    CloseTemporary,
     Replace,
     OpenInPlace,
     ReadInPlace,
@@ -75,19 +76,19 @@ class FailingFileSystem final : public settings::FileSystem {
     failIf(Step::FindTarget, path);
     return real().findSaveTarget(path);
   }
-  std::unique_ptr<settings::WritableFile> createNew(const std::u16string& path,
-                                                    std::uint32_t attributes) override {
+  std::unique_ptr<settings::OpenFile> createNew(const std::u16string& path,
+                                                std::uint32_t attributes) override {
     failIf(Step::CreateTemporary, path);
     if (userTakesFirstName && takenName.empty()) {
       takenName = path;
       writeBytes(fs::path(path), "the user's");
     }
-    return std::make_unique<FailingFile>(real().createNew(path, attributes), path, *this);
+    return std::make_unique<FailingFile>(real().createNew(path, attributes), path, true, *this);
   }
-  std::unique_ptr<settings::FileInPlace> openInPlace(const std::u16string& path) override {
+  std::unique_ptr<settings::OpenFile> openInPlace(const std::u16string& path) override {
     refuseWhileBusy(path);
     failIf(Step::OpenInPlace, path);
-    return std::make_unique<FailingInPlace>(real().openInPlace(path), path, *this);
+    return std::make_unique<FailingFile>(real().openInPlace(path), path, false, *this);
   }
   void replace(const std::u16string& source, const std::u16string& target) override {
     refuseWhileBusy(target);
@@ -96,41 +97,22 @@ class FailingFileSystem final : public settings::FileSystem {
   }
   void removeQuietly(const std::u16string& path) noexcept override { real().removeQuietly(path); }
   void pause(milliseconds time) noexcept override { pauses.push_back(time); }
+  std::uint32_t varyingNumber() noexcept override { return real().varyingNumber(); }
 
  private:
-  class FailingFile final : public settings::WritableFile {
+  // The temporary file, or the settings file changed in place.
+  class FailingFile final : public settings::OpenFile {
    public:
-    FailingFile(std::unique_ptr<settings::WritableFile> file, std::u16string path,
+    FailingFile(std::unique_ptr<settings::OpenFile> file, std::u16string path, bool temporary,
                 FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
-    void write(std::string_view bytes) override {
-      // Half the text reaches the disk before the failure, as with a full disk.
-      if (owner_.failsAt(Step::WriteTemporary)) file_->write(bytes.substr(0, bytes.size() / 2));
-      owner_.failIf(Step::WriteTemporary, path_);
-      file_->write(bytes);
-    }
-    void flushAndClose() override {
-      owner_.failIf(Step::FlushTemporary, path_);
-      file_->flushAndClose();
-    }
-
-   private:
-    std::unique_ptr<settings::WritableFile> file_;
-    std::u16string path_;
-    FailingFileSystem& owner_;
-  };
-
-  class FailingInPlace final : public settings::FileInPlace {
-   public:
-    FailingInPlace(std::unique_ptr<settings::FileInPlace> file, std::u16string path,
-                   FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
+        : file_(std::move(file)), path_(std::move(path)), temporary_(temporary), owner_(owner) {}
     std::string readAll() override {
       owner_.failIf(Step::ReadInPlace, path_);
       return file_->readAll();
     }
     void writeAt(std::uint64_t offset, std::string_view bytes) override {
-      const Step step = offset == 0 ? Step::Overwrite : Step::Lengthen;
+      const Step step = temporary_ ? Step::WriteTemporary : offset == 0 ? Step::Overwrite : Step::Lengthen;
+      // Half the bytes reach the disk before the failure, as with a full disk.
       if (owner_.failsAt(step)) file_->writeAt(offset, bytes.substr(0, bytes.size() / 2));
       owner_.failIf(step, path_);
       file_->writeAt(offset, bytes);
@@ -140,13 +122,18 @@ class FailingFileSystem final : public settings::FileSystem {
       file_->setLength(length);
     }
     void flush() override {
-      owner_.failIf(Step::FlushInPlace, path_);
+      owner_.failIf(temporary_ ? Step::FlushTemporary : Step::FlushInPlace, path_);
       file_->flush();
+    }
+    void close() override {
+      owner_.failIf(Step::CloseTemporary, path_);
+      file_->close();
     }
 
    private:
-    std::unique_ptr<settings::FileInPlace> file_;
+    std::unique_ptr<settings::OpenFile> file_;
     std::u16string path_;
+    bool temporary_;
     FailingFileSystem& owner_;
   };
 
@@ -260,12 +247,12 @@ const Branch kBranches[] = {
 
 void PrintTo(const Branch& branch, std::ostream* out) { *out << branch.name; }
 
-const Step kReplaceSteps[] = {Step::FindTarget, Step::CreateTemporary, Step::WriteTemporary,
-                              Step::FlushTemporary, Step::Replace};
+const Step kReplaceSteps[] = {Step::FindTarget,     Step::CreateTemporary, Step::WriteTemporary,
+                              Step::FlushTemporary, Step::CloseTemporary,  Step::Replace};
 const Step kInPlaceSteps[] = {Step::FindTarget,     Step::CreateTemporary, Step::WriteTemporary,
-                              Step::FlushTemporary, Step::OpenInPlace,     Step::ReadInPlace,
-                              Step::Lengthen,       Step::Overwrite,       Step::SetLength,
-                              Step::FlushInPlace};
+                              Step::FlushTemporary, Step::CloseTemporary,  Step::OpenInPlace,
+                              Step::ReadInPlace,    Step::Lengthen,        Step::Overwrite,
+                              Step::SetLength,      Step::FlushInPlace};
 
 // The steps after which the file's own bytes have begun to change.
 bool changesBegun(Step step) {
