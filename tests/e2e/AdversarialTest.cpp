@@ -44,6 +44,25 @@ TEST_F(AdversarialTest, NoLibraryTheWindowNeedsIsTakenFromTheProgramsFolder) {
     nativeFirst.push_back(std::make_unique<PrefixSetting>(
         L"Software\\Wine\\AppDefaults\\Tolvane.exe\\DllOverrides", name.c_str(), L"native,builtin"));
   }
+  // The setup can see a planted load: the driver itself, copied in as
+  // Tolvane.exe (the name the overrides are set for) beside the same planted
+  // copies, loads one of the names by the default search and must take the
+  // planted copy and have it logged.
+  {
+    const ScopedFolder control(TemporaryFolder() + L"tolvane-planted-control");
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(CopyFileW(OwnPath().c_str(), (control.Path() + L"\\Tolvane.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(EnvironmentPath("TOLVANE_RECORDER").c_str(), (control.Path() + L"\\uxtheme.dll").c_str(),
+                          FALSE));
+    const std::wstring controlLoads = control.Path() + L"\\loads.log";
+    const EnvironmentSetting controlLog(L"TOLVANE_LOAD_LOG", controlLoads);
+    Program helper(L"--load-library uxtheme.dll", {}, {control.Path() + L"\\Tolvane.exe"});
+    EXPECT_EQ(helper.WaitForExit(), 0);
+    std::string loaded = ReadFileBytes(controlLoads);
+    loaded.erase(std::remove(loaded.begin(), loaded.end(), '\0'), loaded.end());
+    EXPECT_NE(loaded.find("tolvane-planted-control\\uxtheme.dll"), std::string::npos)
+        << "a planted load would go unseen: " << loaded;
+  }
   const std::wstring loads = copy.Folder() + L"\\loads.log";
   const EnvironmentSetting log(L"TOLVANE_LOAD_LOG", loads);
   {

@@ -656,13 +656,19 @@ std::wstring EnvironmentText(const wchar_t* name) {
   return text;
 }
 
+}  // namespace
+
 std::wstring TemporaryFolder() {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   return temp;
 }
 
-}  // namespace
+std::wstring OwnPath() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return path;
+}
 
 EnvironmentSetting::EnvironmentSetting(const wchar_t* name, const std::wstring& value)
     : name_(name), old_(EnvironmentText(name)), hadOld_(GetEnvironmentVariableW(name, nullptr, 0) > 0) {

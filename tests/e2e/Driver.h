@@ -151,6 +151,11 @@ class Program {
   support::UniqueEvent release_;
 };
 
+// The temporary folder, with its backslash.
+std::wstring TemporaryFolder();
+// This driver's own exe.
+std::wstring OwnPath();
+
 // A folder of the test's own, made anew and removed with all it holds when
 // the owner goes.
 class ScopedFolder {
