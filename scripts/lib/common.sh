@@ -15,6 +15,12 @@ TOLVANE_PACKAGES=(
 
 say() { printf '%s\n' "$*" >&2; }
 
+# What every package holds, zip and MSI alike: the program, then the
+# documents scripts/lib/release-documents writes. (deploy/msi/Tolvane.wxs
+# names each in a File element of its own; check-msi reads them back.)
+TOLVANE_DOCUMENTS=(README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+TOLVANE_PACKAGE_FILES=(Tolvane.exe "${TOLVANE_DOCUMENTS[@]}")
+
 # The program's version as the build has it (CMake's project version, from
 # the project() line), x.y.z; nothing before the x86 preset is configured.
 project_version() {
