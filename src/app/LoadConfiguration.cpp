@@ -1,12 +1,14 @@
 // The exe's load configuration. Its one setting asks Windows 10 (1607 and
-// later) to take every library the exe needs at load time, and every library
-// those need, from the system folder alone, as if each were loaded with
-// LOAD_LIBRARY_SEARCH_SYSTEM32: the loader resolves them before the first
-// line of the program can restrict the search. Older systems ignore the
-// field. On x86 the handler table is left empty (no table, no count): the
-// exe's own code registers no structured exception handlers (C++ exceptions
-// unwind by DWARF tables), so the system's rules for an image without a
-// table are the ones that already held without this record.
+// later) to resolve the libraries the exe imports from the system folder
+// alone, as if each were loaded with LOAD_LIBRARY_SEARCH_SYSTEM32: the
+// loader resolves them before the first line of the program can restrict
+// the search. Whether the setting reaches the imports of those libraries in
+// turn is not documented, and Wine does not read it, so nothing here shows
+// either way; the exe imports only libraries Windows always takes from the
+// system folder (scripts/lib/check-exes), which is what holds everywhere.
+// Older systems ignore the field. On x86 the handler table is left empty
+// (no table, no count): the exe registers no structured exception handlers
+// (C++ exceptions unwind by DWARF tables) and says so with NO_SEH.
 //
 // The record lives in a section of its own, which the build's post-link
 // step (cmake/LoadConfig.cmake) finds by name and enters in the image's

@@ -2,7 +2,7 @@
 
 #include "restore/RestoreRequest.h"
 #include "support/Handles.h"
-#include "support/SystemLibrary.h"
+#include "support/SystemFunctions.h"
 
 #include <windows.h>
 // The published record layouts (packed to 1 byte), from the toolchain.
@@ -25,7 +25,7 @@ static_assert(offsetof(STATEMGRSTATUS, llSequenceNumber) == 4);
 static_assert(BEGIN_SYSTEM_CHANGE == kBeginSystemChange && APPLICATION_INSTALL == kApplicationInstall &&
               MODIFY_SETTINGS == kModifySettings && CHECKPOINT == kCheckpoint);
 
-using SetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
+using SetRestorePointW = decltype(&::SRSetRestorePointW);
 
 // Loaded on the window's thread before any worker starts; read-only after.
 support::UniqueModule g_library;

@@ -7,3 +7,10 @@
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
+
+// user32 of Windows 10 1607: declared for their types only, never imported.
+#if WINVER < 0x0605
+extern "C" __declspec(dllimport) UINT WINAPI GetDpiForWindow(HWND window);
+extern "C" __declspec(dllimport) BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rect, DWORD style, BOOL menu,
+                                                                      DWORD exStyle, UINT dpi);
+#endif

@@ -1,17 +1,24 @@
 #include "support/SystemFunctions.h"
 
-#include "support/SystemLibrary.h"
+#include <string>
 
 namespace support {
 namespace {
 
 SystemFunctions g_functions;
 
-// What the common controls bring in, by import or by delayed import, loaded
-// from the system folder before them: a name already loaded is never looked
-// for again. Wine resolves a system library's delayed imports by the
-// standard search even when the search is restricted (uxtheme's msimg32),
-// and Vista and 7 without KB2533623 resolve every dependency that way.
+decltype(&::SetDefaultDllDirectories) FindSetDefaultDllDirectories() noexcept {
+  return FunctionOf<decltype(&::SetDefaultDllDirectories)>(GetModuleHandleW(L"kernel32.dll"),
+                                                          "SetDefaultDllDirectories");
+}
+
+// What the common controls bring in by import or by delayed import, loaded
+// from the system folder before them, because a name already loaded is
+// never looked for again: Wine resolves a system library's delayed imports
+// by the standard search even when the search is restricted (uxtheme's
+// msimg32), and Vista and 7 without KB2533623 resolve every dependency that
+// way. These two are the ones seen here; a dependency of theirs that is not
+// loaded yet is found by the search as it stands.
 constexpr const wchar_t* kCommonControlsDependencies[] = {L"uxtheme.dll", L"msimg32.dll"};
 
 template <typename Function>
@@ -22,9 +29,11 @@ void Find(Function& function, HMODULE module, const char* name) noexcept {
 }  // namespace
 
 void PrepareSystem() noexcept {
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  Find(g_functions.setDefaultDllDirectories, kernel, "SetDefaultDllDirectories");
-  HardenDllSearch();
+  g_functions.setDefaultDllDirectories = FindSetDefaultDllDirectories();
+  if (g_functions.setDefaultDllDirectories != nullptr) {
+    g_functions.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  SetDllDirectoryW(L"");
 
   const HMODULE user = GetModuleHandleW(L"user32.dll");
   Find(g_functions.getDpiForWindow, user, "GetDpiForWindow");
@@ -34,13 +43,14 @@ void PrepareSystem() noexcept {
   // library's own dependencies (the theme and image helpers) by the
   // standard search, which starts in the program's folder, before this
   // function could run. Loaded now, after the search is restricted, they
-  // come from the system folder; the manifest's activation context still
-  // redirects the name to version 6 in the side-by-side store. The library
-  // stays loaded for the life of the process, and so do its dependencies.
+  // come from the system folder. By name, so that the manifest's activation
+  // context still redirects it to version 6 in the side-by-side store (a
+  // full path would bypass that and load version 5). The libraries stay
+  // loaded for the life of the process.
   for (const wchar_t* dependency : kCommonControlsDependencies) {
     static_cast<void>(LoadSystemLibrary(dependency).release());
   }
-  const HMODULE controls = LoadCommonControls().release();
+  const HMODULE controls = LoadLibraryW(L"comctl32.dll");
   if (controls == nullptr) return;
   Find(g_functions.initCommonControlsEx, controls, "InitCommonControlsEx");
   Find(g_functions.setWindowSubclass, controls, "SetWindowSubclass");
@@ -49,5 +59,18 @@ void PrepareSystem() noexcept {
 }
 
 const SystemFunctions& System() noexcept { return g_functions; }
+
+UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept {
+  if (FindSetDefaultDllDirectories() != nullptr) {
+    return UniqueModule(LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  }
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return UniqueModule();
+  std::wstring path(folder, length);
+  path += L'\\';
+  path += fileName;
+  return UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
 
 }  // namespace support

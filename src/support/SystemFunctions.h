@@ -1,32 +1,55 @@
 #pragma once
-// Every system function the program looks up instead of importing, found in
-// one place, once, while the program starts: newer functions so the program
-// still starts on Vista, and the common controls, which must not be linked
-// at load time (see PrepareSystem).
+// DLL loading for an elevated process, in one place: the process's DLL
+// search restricted to the system folder, every system function the program
+// looks up instead of importing (newer functions, so the program still
+// starts on Vista; the common controls, which must not be linked at load
+// time), and loading a library of the system folder by name.
+#include "support/Handles.h"
+#include "support/PlatformGaps.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
 namespace support {
 
+// Each with the platform's own type. Null where this system lacks it, and
+// the user falls back.
 struct SystemFunctions {
   // kernel32: Windows 7 with KB2533623, and Windows 8 and later.
-  BOOL(WINAPI* setDefaultDllDirectories)(DWORD) = nullptr;
+  decltype(&::SetDefaultDllDirectories) setDefaultDllDirectories = nullptr;
   // user32: Windows 10 1607 and later.
-  UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
-  BOOL(WINAPI* adjustWindowRectExForDpi)(LPRECT, DWORD, BOOL, DWORD, UINT) = nullptr;
+  decltype(&::GetDpiForWindow) getDpiForWindow = nullptr;
+  decltype(&::AdjustWindowRectExForDpi) adjustWindowRectExForDpi = nullptr;
   // comctl32 (version 6, through the manifest).
-  BOOL(WINAPI* initCommonControlsEx)(const INITCOMMONCONTROLSEX*) = nullptr;
-  BOOL(WINAPI* setWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = nullptr;
-  BOOL(WINAPI* removeWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR) = nullptr;
-  LRESULT(WINAPI* defSubclassProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+  decltype(&::InitCommonControlsEx) initCommonControlsEx = nullptr;
+  decltype(&::SetWindowSubclass) setWindowSubclass = nullptr;
+  decltype(&::RemoveWindowSubclass) removeWindowSubclass = nullptr;
+  decltype(&::DefSubclassProc) defSubclassProc = nullptr;
 };
 
-// The first call of the process, on its one thread: restricts the DLL search
-// to the system folder, then loads the common controls and looks up every
-// function above. Whatever a system lacks stays null and its user falls back.
+// The first call of the process, on its one thread. In this order: drops
+// the current directory and, where the system can, everything but the
+// system folder from the DLL search of the whole process; loads the common
+// controls' helpers from the system folder and the common controls by
+// name; looks up every function above.
 void PrepareSystem() noexcept;
 
-// What PrepareSystem found; read-only afterwards, so any thread may read it.
+// What PrepareSystem found (nothing before it ran); read-only afterwards,
+// so any thread may read it.
 const SystemFunctions& System() noexcept;
+
+// Loads a DLL of the system folder by its file name: with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 where the system knows it, else by the
+// system folder's full path (Vista and 7 without KB2533623). Asks the
+// system itself, so it holds whenever it is called.
+UniqueModule LoadSystemLibrary(const wchar_t* fileName) noexcept;
+
+// A function of a loaded module with the type of its declaration, or null
+// where this system's module lacks it.
+template <typename Function>
+Function FunctionOf(HMODULE module, const char* name) noexcept {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 }  // namespace support
