@@ -44,12 +44,12 @@ std::u16string hexDigits(std::uint32_t value) {
 constexpr int kNameAttempts = 16;
 
 // A temporary file of a name nobody had, beside the target
-// ("<name>.<8 hex digits>.tmp"), holding the new text, flushed. Removed
-// when the owner goes unless it was moved away or is to be kept.
+// ("<name>.<8 hex digits>.tmp"), to hold the new text. Removed when the
+// owner goes unless it was moved away or is to be kept.
 class Temporary {
  public:
-  Temporary(FileSystem& files, const SaveTarget& target) : files_(files), file_(createBeside(target)) {}
-  
+  Temporary(FileSystem& files, const SaveTarget& target)
+      : files_(files), file_(createBeside(target)) {}
   ~Temporary() {
     // Closed first: Windows removes no file that is still open.
     file_.reset();
@@ -58,6 +58,7 @@ class Temporary {
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
 
+  // Writes the bytes, flushed to the disk, and closes the file.
   void fill(std::string_view bytes) {
     file_->writeAt(0, bytes);
     file_->flush();
