@@ -398,6 +398,19 @@ INSTANTIATE_TEST_SUITE_P(Refusals, WhileBusy,
                            return std::string(param.param.branch) + (param.param.saved ? "Brief" : "Lasting");
                          });
 
+// A save by the real file system that must be refused: the message names
+// the settings file, then gives the system's text for the cause.
+void expectRefusedSave(const Layout& at) {
+  try {
+    save(settings::platformFileSystem(), at, kNew);
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsError& error) {
+    const std::u16string named = unwritable(at.path()) + u" ";
+    EXPECT_EQ(error.message().substr(0, named.size()), named);
+    EXPECT_GT(error.message().size(), named.size() + 2);
+  }
+}
+
 class ReadOnly : public ::testing::TestWithParam<Branch> {};
 
 // Whoever made the file read-only asked for it to stay as it is; the
@@ -410,14 +423,7 @@ TEST_P(ReadOnly, TheFileIsRefusedAndLeftAsItIs) {
                   fs::perm_options::remove);
   const fs::perms permissions = fs::status(target).permissions();
   const Snapshot before = at.snapshot();
-  try {
-    save(settings::platformFileSystem(), at, kNew);
-    ADD_FAILURE() << "no error";
-  } catch (const SettingsError& error) {
-    EXPECT_EQ(error.message().substr(0, unwritable(at.path()).size()), unwritable(at.path()));
-    // The system's text for the cause follows.
-    EXPECT_GT(error.message().size(), unwritable(at.path()).size() + 2);
-  }
+  expectRefusedSave(at);
   EXPECT_EQ(at.snapshot(), before);
   EXPECT_EQ(fs::status(target).permissions(), permissions);
   fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
@@ -444,12 +450,7 @@ TEST_P(Unfollowable, ALinkThatCannotBeFollowedIsLeftAsItIs) {
     ASSERT_TRUE(tryToLink(at.file(), at.elsewhere("loop.ini")));
   }
   const Snapshot before = at.snapshot();
-  try {
-    save(settings::platformFileSystem(), at, kNew);
-    ADD_FAILURE() << "no error";
-  } catch (const SettingsError& error) {
-    EXPECT_EQ(error.message().substr(0, unwritable(at.path()).size()), unwritable(at.path()));
-  }
+  expectRefusedSave(at);
   EXPECT_EQ(at.snapshot(), before);
 }
 
