@@ -118,12 +118,14 @@ TEST_F(AutoRunTest, ASaveThroughADanglingLinkMakesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(request.description, u"made through the link");
 }
 
-// Presses the save button and expects its error box; the box is answered.
-static std::wstring FailedSave(Program& program) {
+// Presses the save button and expects its error box; the box is answered
+// (after a picture of it, when named).
+static std::wstring FailedSave(Program& program, const char* shot = nullptr) {
   program.Click(ui::kIdButtonSave);
   const Box box = program.WaitForBox();
   if (!box) return L"no box";
   EXPECT_EQ(box.icon, BoxIcon::Error);
+  if (shot != nullptr) Program::SaveShot(box.window, shot);
   Program::Answer(box);
   EXPECT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
   return box.text;
@@ -140,7 +142,7 @@ TEST_F(AutoRunTest, AReadOnlySettingsFileIsRefusedAndLeftAsItIs) {
     Program program;
     ASSERT_TRUE(program.WaitForWindow());
     program.SetDescription(L"new");
-    const std::wstring text = FailedSave(program);
+    const std::wstring text = FailedSave(program, "box-settings-read-only");
     EXPECT_EQ(text, L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 アクセスが拒否されました。.");
     CloseWithExitButton(program);
   }
