@@ -249,12 +249,12 @@ UnixLink::UnixLink(const std::wstring& linkPath, const std::wstring& targetPath)
 
 namespace {
 
-// Whether the folder lists the name, even for a link that leads nowhere.
-bool NameExists(const std::wstring& path) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = FindFirstFileW(path.c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
+// Whether nothing at all has the name, not even a link that leads nowhere
+// (which Wine's folder listings leave out): only then can a folder be made
+// under it. The folder made to find out goes again at once.
+bool NameFree(const std::wstring& path) {
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
+  RemoveDirectoryW(path.c_str());
   return true;
 }
 
@@ -294,7 +294,9 @@ std::wstring UnixLink::Describe() const {
 UnixLink::~UnixLink() {
   if (!ran_) return;
   RunUnix(L"/bin/rm", {L"-f", link_});
-  WaitUntil([&] { return !NameExists(linkPath_); }, 5000);
+  // Wine may answer that rm ended before its work shows: the next test must
+  // not find the link still there.
+  WaitUntil([&] { return NameFree(linkPath_); }, 5000);
 }
 
 namespace {
