@@ -66,8 +66,8 @@ class FileSystem {
   virtual SaveTarget findSaveTarget(const std::u16string& path) = 0;
 
   // Makes a file that did not exist, with the attributes of a SaveTarget.
-  // Throws with exists() when a file of that name is there already, which
-  // stays untouched; throws on any other failure.
+  // Throws with nameTaken() when a file of that name is there already,
+  // which stays untouched; throws on any other failure.
   virtual std::unique_ptr<OpenFile> createNew(const std::u16string& path,
                                               std::uint32_t attributes) = 0;
 

@@ -7,6 +7,7 @@ namespace {
 
 SystemFunctions g_functions;
 
+// kernel32: Windows 7 with KB2533623, and Windows 8 and later.
 decltype(&::SetDefaultDllDirectories) FindSetDefaultDllDirectories() noexcept {
   return FunctionOf<decltype(&::SetDefaultDllDirectories)>(GetModuleHandleW(L"kernel32.dll"),
                                                           "SetDefaultDllDirectories");
@@ -29,9 +30,8 @@ void Find(Function& function, HMODULE module, const char* name) noexcept {
 }  // namespace
 
 void PrepareSystem() noexcept {
-  g_functions.setDefaultDllDirectories = FindSetDefaultDllDirectories();
-  if (g_functions.setDefaultDllDirectories != nullptr) {
-    g_functions.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (const auto setDefaultDllDirectories = FindSetDefaultDllDirectories()) {
+    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   SetDllDirectoryW(L"");
 

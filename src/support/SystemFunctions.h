@@ -15,8 +15,6 @@ namespace support {
 // Each with the platform's own type. Null where this system lacks it, and
 // the user falls back.
 struct SystemFunctions {
-  // kernel32: Windows 7 with KB2533623, and Windows 8 and later.
-  decltype(&::SetDefaultDllDirectories) setDefaultDllDirectories = nullptr;
   // user32: Windows 10 1607 and later.
   decltype(&::GetDpiForWindow) getDpiForWindow = nullptr;
   decltype(&::AdjustWindowRectExForDpi) adjustWindowRectExForDpi = nullptr;

@@ -250,8 +250,8 @@ UnixLink::UnixLink(const std::wstring& linkPath, const std::wstring& targetPath)
 namespace {
 
 // Whether nothing at all has the name, not even a link that leads nowhere
-// (which Wine's folder listings leave out): only then can a folder be made
-// under it. The folder made to find out goes again at once.
+// (which Wine's folder listings leave out): only then can a folder of that
+// name be made. The folder made to find out goes again at once.
 bool NameFree(const std::wstring& path) {
   if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
   RemoveDirectoryW(path.c_str());
