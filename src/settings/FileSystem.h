@@ -11,12 +11,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
-// A file open for reading and writing at given places: a new temporary
-// one, or an existing one changed where it stands, so that every name it
-// has sees the change. Closed without a word when the owner goes.
+// Which file a name led to when it was looked at, and how it stood then:
+// two stamps that differ mean that another file stands there now, or that
+// someone wrote to it.
+struct FileStamp {
+  // The file's identity: its volume and its number there.
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  std::uint64_t numberHigh = 0;
+  std::uint64_t size = 0;
+  std::uint64_t lastWrite = 0;
+
+  bool sameFile(const FileStamp& other) const {
+    return volume == other.volume && number == other.number && numberHigh == other.numberHigh;
+  }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file's bytes and the stamp of the file they were read from.
+struct FileContents {
+  std::string bytes;
+  FileStamp stamp;
+};
+
+// A file open for reading and writing at given places: a new one, or an
+// existing one changed where it stands, so that every name it has sees the
+// change. Closed without a word when the owner goes.
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
@@ -32,21 +56,37 @@ class OpenFile {
   virtual void flush() = 0;
   // Closes the file now, or throws.
   virtual void close() = 0;
+  // The open file's stamp, or throws.
+  virtual FileStamp stamp() = 0;
+};
+
+// A new file that holds a text until it takes another file's place. It is
+// gone again when its owner lets it go, and, where the system can, when the
+// process ends in any way (killed, say) before it took that place.
+class TemporaryFile : public OpenFile {
+ public:
+  // Puts this file in target's place in one step, target's folder being the
+  // one it was made in, and closes it. On failure both stay as they were
+  // and this one stays open; throws, with busy() while someone has target
+  // open.
+  virtual void replace(const std::u16string& target) = 0;
 };
 
 // The file a save writes, found by following the path it was asked to save.
 struct SaveTarget {
   // Links (of any kind, in any folder on the way) followed to their end.
   std::u16string path;
+  // Nothing stands there yet (no name, or a dangling link): the save makes
+  // the file at path, where the link leads, and the link stays.
+  bool missing = false;
   // The file has other names too (hard links): only a change in place
   // reaches them all.
   bool hasOtherNames = false;
-  // Nothing stood there: an empty file was made for the save, where a
-  // dangling link leads if the path is one. A failed save removes it again.
-  bool madeForSave = false;
   // What a file put in this one's place takes over from it: the platform's
   // attributes (hidden, say) or permission bits.
   std::uint32_t keptAttributes = 0;
+  // How the file stood when it was found (nothing, when missing).
+  FileStamp stamp;
 };
 
 class FileSystem {
@@ -54,30 +94,38 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The file's bytes; nothing when no file stands at the path (neither it
-  // nor its folder exists); throws when one does but cannot be read.
-  virtual std::optional<std::string> readIfExists(const std::u16string& path) = 0;
+  // nor its folder exists); throws when one does but cannot be read, with
+  // busy() while someone else holds it so that nobody may read it.
+  virtual std::optional<FileContents> readIfExists(const std::u16string& path) = 0;
 
-  // Where a save of path writes. When no file stands there (a dangling
-  // link, or no name at all), makes an empty one through the path, which
-  // keeps a link a link. Throws, having changed nothing, when the path
-  // cannot be followed or the file made (access denied, a loop of links, a
-  // missing folder) and when the file is read-only: whoever made it so asked
-  // for it to stay as it is.
+  // How the file at path stands now; nothing when none stands there.
+  // Throws when that cannot be learnt.
+  virtual std::optional<FileStamp> stampIfExists(const std::u16string& path) = 0;
+
+  // Where a save of path writes. Throws, having changed and left nothing,
+  // when the path cannot be followed (access denied, a loop of links, a
+  // missing folder, a kind of link the program does not know) and when the
+  // file is read-only: whoever made it so asked for it to stay as it is.
   virtual SaveTarget findSaveTarget(const std::u16string& path) = 0;
 
-  // Makes a file that did not exist, with the attributes of a SaveTarget.
-  // Throws with nameTaken() when a file of that name is there already,
-  // which stays untouched; throws on any other failure.
-  virtual std::unique_ptr<OpenFile> createNew(const std::u16string& path,
-                                              std::uint32_t attributes) = 0;
+  // Makes a file that did not exist, to stay. Throws with nameTaken() when
+  // a file of that name is there already, which stays untouched; throws on
+  // any other failure.
+  virtual std::unique_ptr<OpenFile> createNew(const std::u16string& path) = 0;
+
+  // Makes a temporary file of a name that did not exist, with the
+  // attributes of a SaveTarget. Throws as createNew does.
+  virtual std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
+                                                         std::uint32_t attributes) = 0;
 
   // Opens an existing file for reading and changing in place; nothing is
-  // truncated. Throws.
+  // truncated, and nobody else may write to it while it is open. Throws,
+  // with busy() while someone else writes to it.
   virtual std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) = 0;
 
-  // Puts source in target's place in one step, source's name gone. On
-  // failure both stay as they were; throws.
-  virtual void replace(const std::u16string& source, const std::u16string& target) = 0;
+  // The names in path's folder that begin with path's own name, each as a
+  // full path; empty when there are none or they cannot be listed.
+  virtual std::vector<std::u16string> namesBeginningWith(const std::u16string& path) = 0;
 
   virtual void removeQuietly(const std::u16string& path) noexcept = 0;
 
@@ -91,24 +139,5 @@ class FileSystem {
 
 // The platform's own file system.
 FileSystem& platformFileSystem();
-
-// Saves bytes as the file at path so that at every moment one text, the old
-// or the new, stands whole on disk, and what the user made of the file stays:
-// a link stays a link and its target takes the text; every name of a file
-// with several sees the new text; the attributes are kept.
-//
-// The new text is first written to a temporary file beside the target (a
-// name that did not exist; a file of the user's is never touched), then
-// moved into place, or, for a file with several names, copied into it in
-// place after the file was made long enough. A step refused because someone
-// has the file open is tried again for about two seconds.
-//
-// On failure throws SettingsError naming path (never the temporary file)
-// and the cause. The file then holds its old text whole and nothing the save
-// made is left, with one exception: when a change in place failed after it
-// had begun, the old text is written back, and the temporary file, holding
-// the new text, stays; the message says whether the old text is back and
-// where the new one is.
-void saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes);
 
 }  // namespace settings

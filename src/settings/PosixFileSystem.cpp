@@ -3,6 +3,7 @@
 #include "settings/SettingsError.h"
 #include "settings/Utf.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace settings {
@@ -91,7 +93,19 @@ std::string readToEnd(int fd, const std::u16string& path) {
   }
 }
 
-class PosixFile final : public OpenFile {
+FileStamp stampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(info.st_dev);
+  stamp.number = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.lastWrite = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+// One open file, as either of the layer's kinds.
+template <class Kind>
+class PosixFile : public Kind {
  public:
   PosixFile(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
 
@@ -113,18 +127,61 @@ class PosixFile final : public OpenFile {
     if (::close(fd_.release()) != 0) failWriting(path_);
   }
 
- private:
+  FileStamp stamp() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) failWriting(path_);
+    return stampOf(info);
+  }
+
+ protected:
   FileDescriptor fd_;
   std::u16string path_;
+};
+
+std::string folderOf(const std::string& path) {
+  const std::size_t separator = path.rfind('/');
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+// Made without a name where the file system can (O_TMPFILE), so that it is
+// gone when the process ends in any way; it takes its name only for the
+// moment of the rename. Elsewhere it has its name from the start.
+class PosixTemporary final : public PosixFile<TemporaryFile> {
+ public:
+  PosixTemporary(int fd, std::u16string path, bool named) : PosixFile(fd, std::move(path)), named_(named) {}
+  ~PosixTemporary() override {
+    if (named_ && !placed_) ::unlink(utf16ToUtf8(path_).c_str());
+  }
+
+  void replace(const std::u16string& target) override {
+    const std::string name = utf16ToUtf8(path_);
+    if (!named_) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) failWriting(target);
+    }
+    if (std::rename(name.c_str(), utf16ToUtf8(target).c_str()) != 0) {
+      const int error = errno;
+      if (!named_) ::unlink(name.c_str());
+      failWriting(target, error);
+    }
+    placed_ = true;
+    close();
+  }
+
+ private:
+  bool named_;
+  bool placed_ = false;
 };
 
 // What a file put in another's place takes over from it: the permissions.
 constexpr mode_t kKeptModeBits = 07777;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr int kMostLinksFollowed = 40;
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::optional<std::string> readIfExists(const std::u16string& path) override {
+  std::optional<FileContents> readIfExists(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -133,63 +190,91 @@ class PosixFileSystem final : public FileSystem {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw cannotOpen(path, causeOf(errno));
     if (S_ISDIR(info.st_mode)) throw cannotOpen(path, causeOf(EISDIR));
-    return readToEnd(fd.get(), path);
+    return FileContents{readToEnd(fd.get(), path), stampOf(info)};
+  }
+
+  std::optional<FileStamp> stampIfExists(const std::u16string& path) override {
+    struct stat info {};
+    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      failWriting(path);
+    }
+    return stampOf(info);
   }
 
   SaveTarget findSaveTarget(const std::u16string& path) override {
     const std::string name = utf16ToUtf8(path);
-    SaveTarget target;
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) {
       // Only "no such file" means there is none yet; any other refusal
       // (access denied, a loop of links) ends the save.
       if (errno != ENOENT) failWriting(path);
-      // Made through the path, the file appears where a dangling link
-      // leads, and the link stays. (O_EXCL would refuse a dangling link.)
-      const FileDescriptor made(::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-      if (made.get() < 0) failWriting(path);
-      target.madeForSave = true;
-      if (::fstat(made.get(), &info) != 0) failWriting(path);
+      return missingTarget(path);
     }
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr),
-                                                               &std::free);
-    if (!resolved) failWriting(path);
-    target.path = utf8ToUtf16(resolved.get());
+    SaveTarget target;
+    target.path = resolved(name, path);
     if (S_ISDIR(info.st_mode)) failWriting(path, EISDIR);
     // Root may write to a file without write permission; the program
     // leaves it as it is.
     if ((info.st_mode & kAnyWriteBit) == 0) failWriting(path, EACCES);
     target.hasOtherNames = info.st_nlink > 1;
     target.keptAttributes = info.st_mode & kKeptModeBits;
+    target.stamp = stampOf(info);
     return target;
   }
 
-  std::unique_ptr<OpenFile> createNew(const std::u16string& path,
-                                      std::uint32_t attributes) override {
-    FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  std::unique_ptr<OpenFile> createNew(const std::u16string& path) override {
+    FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) throw cannotCreate(path, causeOf(errno), refusalOf(errno));
-    if (attributes != 0 && ::fchmod(fd.get(), static_cast<mode_t>(attributes)) != 0) {
-      const int error = errno;
-      ::unlink(utf16ToUtf8(path).c_str());
-      throw cannotCreate(path, causeOf(error));
-    }
-    auto file = std::make_unique<PosixFile>(fd.get(), path);
+    auto file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
     fd.release();
+    return file;
+  }
+
+  std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
+                                                 std::uint32_t attributes) override {
+    const std::string name = utf16ToUtf8(path);
+    struct stat info {};
+    // The name it will have must be free now, as a named one's would be.
+    if (::lstat(name.c_str(), &info) == 0) throw cannotCreate(path, causeOf(EEXIST), Refusal::NameTaken);
+    bool named = false;
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+      named = true;
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) throw cannotCreate(path, causeOf(errno), refusalOf(errno));
+    auto file = std::make_unique<PosixTemporary>(fd, path, named);
+    if (attributes != 0 && ::fchmod(fd, static_cast<mode_t>(attributes)) != 0) {
+      throw cannotCreate(path, causeOf(errno));
+    }
     return file;
   }
 
   std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0) failWriting(path);
-    auto file = std::make_unique<PosixFile>(fd.get(), path);
+    auto file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
     fd.release();
     return file;
   }
 
-  void replace(const std::u16string& source, const std::u16string& target) override {
-    if (std::rename(utf16ToUtf8(source).c_str(), utf16ToUtf8(target).c_str()) != 0) {
-      failWriting(target);
+  std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
+    std::vector<std::u16string> names;
+    const std::string whole = utf16ToUtf8(path);
+    const std::string folder = folderOf(whole);
+    const std::string begin = whole.substr(whole.rfind('/') + 1);
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name.compare(0, begin.size(), begin) == 0) names.push_back(utf8ToUtf16(folder + "/" + name));
     }
+    ::closedir(listing);
+    return names;
   }
 
   void removeQuietly(const std::u16string& path) noexcept override {
@@ -210,6 +295,36 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  static std::u16string resolved(const std::string& name, const std::u16string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
+    if (!real) failWriting(path);
+    return utf8ToUtf16(real.get());
+  }
+
+  // Where the links at path lead, followed by hand since the last one leads
+  // nowhere; nothing is made, so nothing can be claimed as made.
+  static SaveTarget missingTarget(const std::u16string& path) {
+    std::string current = utf16ToUtf8(path);
+    for (int followed = 0;; ++followed) {
+      struct stat info {};
+      if (::lstat(current.c_str(), &info) != 0) {
+        if (errno != ENOENT) failWriting(path);
+        break;
+      }
+      if (!S_ISLNK(info.st_mode) || followed == kMostLinksFollowed) failWriting(path, ELOOP);
+      std::string leadsTo(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
+      const ssize_t length = ::readlink(current.c_str(), leadsTo.data(), leadsTo.size());
+      if (length <= 0) failWriting(path);
+      leadsTo.resize(static_cast<std::size_t>(length));
+      current = leadsTo.front() == '/' ? leadsTo : folderOf(current) + "/" + leadsTo;
+    }
+    SaveTarget target;
+    target.missing = true;
+    // Its folder must be there; the file is made in it by the save.
+    target.path = resolved(folderOf(current), path) + u"/" + utf8ToUtf16(current.substr(current.rfind('/') + 1));
+    return target;
+  }
+
   std::uint32_t calls_ = 0;
 };
 

@@ -1,13 +1,38 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/BusyPatience.h"
+#include "settings/ChangeRecord.h"
 #include "settings/IniInteger.h"
+#include "settings/WholeTextSave.h"
 
 namespace settings {
 
+// The text to save, made from what the file holds when it is saved: the
+// document read at the start when the file is still that, else the file as
+// it is now with this object's writes made to it again.
+class SettingsFile::Rewritten final : public NewText {
+ public:
+  explicit Rewritten(const SettingsFile& file) : file_(file) {}
+
+  std::string from(std::string_view current) const override {
+    const std::string_view read = file_.read_ ? std::string_view(file_.read_->bytes) : std::string_view();
+    if (current == read) return encodeText(file_.document_.serialize(), file_.encoding_);
+    DecodedText decoded = decodeText(current);
+    IniDocument document = IniDocument::parse(std::move(decoded.text));
+    for (const Write& write : file_.writes_) document.set(write.section, write.key, write.value);
+    return encodeText(document.serialize(), decoded.encoding);
+  }
+
+ private:
+  const SettingsFile& file_;
+};
+
 SettingsFile::SettingsFile(std::u16string path, FileSystem& files)
     : files_(files), path_(std::move(path)) {
-  if (const std::optional<std::string> bytes = files_.readIfExists(path_)) {
-    DecodedText decoded = decodeText(*bytes);
+  finishInterruptedChange(files_, path_);
+  read_ = BusyPatience(files_).retried([&] { return files_.readIfExists(path_); });
+  if (read_) {
+    DecodedText decoded = decodeText(read_->bytes);
     encoding_ = decoded.encoding;
     document_ = IniDocument::parse(std::move(decoded.text));
   }
@@ -28,16 +53,21 @@ std::u16string SettingsFile::readString(std::u16string_view section, std::u16str
 
 void SettingsFile::writeInteger(std::u16string_view section, std::u16string_view key,
                                 std::int32_t value) {
-  document_.set(section, key, formatIniInteger(value));
+  write(section, key, formatIniInteger(value));
 }
 
 void SettingsFile::writeString(std::u16string_view section, std::u16string_view key,
                                std::u16string_view value) {
+  write(section, key, std::u16string(value));
+}
+
+void SettingsFile::write(std::u16string_view section, std::u16string_view key, std::u16string value) {
   document_.set(section, key, value);
+  writes_.push_back(Write{std::u16string(section), std::u16string(key), std::move(value)});
 }
 
 void SettingsFile::updateFile() {
-  saveKeepingOneTextWhole(files_, path_, encodeText(document_.serialize(), encoding_));
+  saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this));
 }
 
 }  // namespace settings

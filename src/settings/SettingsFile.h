@@ -7,15 +7,19 @@
 #include "settings/TextEncoding.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
 class SettingsFile {
  public:
-  // A missing file is an empty one. Throws SettingsError when a file stands
-  // at the path but cannot be read.
+  // A missing file is an empty one. A change in place that an earlier save
+  // could not end is finished first. A file someone holds so that nobody may
+  // read it is waited for as a save waits. Throws SettingsError when a file
+  // stands at the path but cannot be read.
   explicit SettingsFile(std::u16string path, FileSystem& files = platformFileSystem());
 
   std::int32_t readInteger(std::u16string_view section, std::u16string_view key,
@@ -27,14 +31,27 @@ class SettingsFile {
                    std::u16string_view value);
 
   // Writes the whole text to the file on disk, in the encoding it was read
-  // in, by saveKeepingOneTextWhole; throws its SettingsError.
+  // in, by saveKeepingOneTextWhole; throws its SettingsError. Where another
+  // program changed the file since it was opened here, the values written
+  // here go into the text as that program left it.
   void updateFile();
 
  private:
+  struct Write {
+    std::u16string section;
+    std::u16string key;
+    std::u16string value;
+  };
+  class Rewritten;
+
+  void write(std::u16string_view section, std::u16string_view key, std::u16string value);
+
   FileSystem& files_;
   std::u16string path_;
+  std::optional<FileContents> read_;
   TextEncoding encoding_ = TextEncoding::Ansi;
   IniDocument document_;
+  std::vector<Write> writes_;
 };
 
 }  // namespace settings

@@ -5,14 +5,24 @@
 #include "support/Handles.h"
 
 #include <windows.h>
+#include <winternl.h>
+
+#include <cstring>
+#include <vector>
 
 namespace settings {
 namespace {
 
 using Refusal = SettingsError::Refusal;
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 const wchar_t* wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::u16string fromWide(const wchar_t* text, std::size_t length) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }
 
 // The system's own words for an error code, without the trailing line break.
@@ -23,9 +33,13 @@ std::u16string causeOf(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const support::UniqueLocalMemory<wchar_t*> owned(buffer);
   std::u16string text;
-  if (length > 0 && owned) text.assign(reinterpret_cast<const char16_t*>(owned.get()), length);
+  if (length > 0 && owned) text = fromWide(owned.get(), length);
   while (!text.empty() && text.back() <= u' ') text.pop_back();
   return text.empty() ? unnamedCause(error) : text;
+}
+
+bool isSharingRefusal(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 // Someone else has the file open. Moving a file over one that is open is
@@ -45,9 +59,14 @@ Refusal refusalOf(DWORD error) {
   }
 }
 
-[[noreturn]] void failWriting(const std::u16string& path) {
-  const DWORD error = GetLastError();
+[[noreturn]] void failWriting(const std::u16string& path, DWORD error = GetLastError()) {
   throw cannotWrite(path, causeOf(error), refusalOf(error));
+}
+
+// Reading is refused as busy only by a sharing or lock violation: access
+// denied means what it says there.
+[[noreturn]] void failReading(const std::u16string& path, DWORD error = GetLastError()) {
+  throw cannotOpen(path, causeOf(error), isSharingRefusal(error) ? Refusal::Busy : Refusal::Other);
 }
 
 // Writes all the bytes where the file pointer stands.
@@ -73,15 +92,37 @@ std::string readToEnd(HANDLE file, const std::u16string& path) {
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      throw cannotOpen(path, causeOf(GetLastError()));
-    }
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) failReading(path);
     if (got == 0) return bytes;
     bytes.append(buffer, got);
   }
 }
 
-class Win32File final : public OpenFile {
+std::uint64_t joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  FileStamp stamp;
+  stamp.volume = information.dwVolumeSerialNumber;
+  stamp.number = joined(information.nFileIndexHigh, information.nFileIndexLow);
+  stamp.size = joined(information.nFileSizeHigh, information.nFileSizeLow);
+  stamp.lastWrite = joined(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
+BY_HANDLE_FILE_INFORMATION informationOf(HANDLE file, const std::u16string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) failWriting(path);
+  return information;
+}
+
+bool markForRemoval(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// One open file, as either of the layer's kinds.
+template <class Kind>
+class Win32File : public Kind {
  public:
   Win32File(support::UniqueFile file, std::u16string path)
       : file_(std::move(file)), path_(std::move(path)) {}
@@ -109,13 +150,107 @@ class Win32File final : public OpenFile {
     if (!CloseHandle(file_.release())) failWriting(path_);
   }
 
- private:
+  FileStamp stamp() override { return stampOf(informationOf(file_.get(), path_)); }
+
+ protected:
   support::UniqueFile file_;
   std::u16string path_;
 };
 
+// The folder part of a path, and the name in it.
+std::size_t nameStart(const std::u16string& path) {
+  const std::size_t separator = path.find_last_of(u"\\/");
+  return separator == std::u16string::npos ? 0 : separator + 1;
+}
+
+// ntdll's rename by handle, relative to a folder's handle: kernel32's own
+// (FileRenameInfo) leaves the folder out under Wine.
+using SetInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+using StatusToError = ULONG(NTAPI*)(NTSTATUS);
+constexpr ULONG kFileRenameInformation = 10;
+
+struct RenameByHandle {
+  SetInformationFile setInformationFile = nullptr;
+  StatusToError statusToError = nullptr;
+};
+
+RenameByHandle renameByHandle() {
+  // ntdll is in every process from its first instruction: no search.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  RenameByHandle found;
+  found.setInformationFile = reinterpret_cast<SetInformationFile>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+  found.statusToError = reinterpret_cast<StatusToError>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  return found;
+}
+
+// Gone when its handle closes, the process's last one too, unless it took
+// another file's place first.
+class Win32Temporary final : public Win32File<TemporaryFile> {
+ public:
+  Win32Temporary(support::UniqueFile file, std::u16string path)
+      : Win32File(std::move(file), std::move(path)), vanishes_(markForRemoval(file_.get(), true)) {}
+  ~Win32Temporary() override {
+    file_.reset();
+    // Where the system would not mark it, it is removed by its name.
+    if (!vanishes_ && !placed_) DeleteFileW(wide(path_));
+  }
+
+  void replace(const std::u16string& target) override {
+    const std::size_t start = nameStart(target);
+    const std::u16string folderPath = target.substr(0, start);
+    const std::u16string name = target.substr(start);
+    // The folder it lands in is the one opened here, whatever its name
+    // leads to a moment later.
+    const support::UniqueFile folder(CreateFileW(wide(folderPath), FILE_TRAVERSE | FILE_ADD_FILE, kShareAll,
+                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) failWriting(target);
+    const RenameByHandle functions = renameByHandle();
+    if (functions.setInformationFile == nullptr || functions.statusToError == nullptr) {
+      failWriting(target, ERROR_CALL_NOT_IMPLEMENTED);
+    }
+    // The layout of the system's FILE_RENAME_INFORMATION, the name after it.
+    struct Header {
+      BOOLEAN replaceIfExists;
+      HANDLE rootDirectory;
+      ULONG fileNameLength;
+    };
+    const std::size_t nameBytes = name.size() * sizeof(char16_t);
+    std::vector<unsigned char> information(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(char16_t));
+    const Header header{TRUE, folder.get(), static_cast<ULONG>(nameBytes)};
+    std::memcpy(information.data(), &header, sizeof header);
+    std::memcpy(information.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(), nameBytes);
+    if (vanishes_) markForRemoval(file_.get(), false);
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = functions.setInformationFile(file_.get(), &status, information.data(),
+                                                         static_cast<ULONG>(information.size()),
+                                                         kFileRenameInformation);
+    if (result < 0) {
+      if (vanishes_) vanishes_ = markForRemoval(file_.get(), true);
+      failWriting(target, functions.statusToError(result));
+    }
+    placed_ = true;
+    close();
+  }
+
+ private:
+  bool vanishes_;
+  bool placed_ = false;
+};
+
+// "\\?\C:\..." as "C:\...", "\\?\UNC\server\share\..." as "\\server\share\...".
+std::u16string withoutLongPrefix(std::u16string path) {
+  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
+  constexpr std::u16string_view kLong = u"\\\\?\\";
+  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
+  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
+  return path;
+}
+
 // Windows' own answer to where a file is: links, junctions and mount points
 // on the way followed. Wine answers the same for a Unix symbolic link.
+// Nothing where the file system cannot say (some redirectors cannot).
 std::u16string finalPathOf(HANDLE file) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -128,78 +263,102 @@ std::u16string finalPathOf(HANDLE file) {
     }
     path.resize(length);
   }
-  return std::u16string(path.begin(), path.end());
+  return withoutLongPrefix(fromWide(path.data(), path.size()));
 }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Whether any name on the way to path, the last one included, is a link,
+// junction or other reparse point; also true where that cannot be learnt.
+bool mayPassAReparsePoint(const std::u16string& path) {
+  // Past "C:\" or "\\server\share\", which are no links of the user's.
+  std::size_t start = 3;
+  if (path.compare(0, 2, u"\\\\") == 0) {
+    start = path.find(u'\\', path.find(u'\\', 2) + 1);
+    if (start == std::u16string::npos) return true;
+  }
+  for (std::size_t end = path.find(u'\\', start);; end = path.find(u'\\', end + 1)) {
+    const std::u16string part = path.substr(0, end);
+    const DWORD attributes = GetFileAttributesW(wide(part));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    if (end == std::u16string::npos) return false;
+  }
+}
+
+// Where the save writes, for the file open as file: its final path, or the
+// path it was opened by where the system has none and no link is on the way.
+std::u16string savePathOf(HANDLE file, const std::u16string& path) {
+  std::u16string final = finalPathOf(file);
+  if (!final.empty()) return final;
+  const DWORD error = GetLastError();
+  if (!mayPassAReparsePoint(path)) return path;
+  failWriting(path, error == ERROR_SUCCESS ? ERROR_NOT_SUPPORTED : error);
+}
 
 // What a file put in another's place takes over from it.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 class Win32FileSystem final : public FileSystem {
  public:
-  std::optional<std::string> readIfExists(const std::u16string& path) override {
-    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::optional<FileContents> readIfExists(const std::u16string& path) override {
+    // Everything shared: a writer that lets others read is no reason to wait.
+    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-      throw cannotOpen(path, causeOf(error));
+      if (isMissing(error)) return std::nullopt;
+      failReading(path, error);
     }
-    return readToEnd(file.get(), path);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) failReading(path);
+    return FileContents{readToEnd(file.get(), path), stampOf(information)};
+  }
+
+  std::optional<FileStamp> stampIfExists(const std::u16string& path) override {
+    const support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      const DWORD error = GetLastError();
+      if (isMissing(error)) return std::nullopt;
+      failWriting(path, error);
+    }
+    return stampOf(informationOf(file.get(), path));
   }
 
   SaveTarget findSaveTarget(const std::u16string& path) override {
     // Opened to learn about it only: no other opener is in the way.
     support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    bool made = false;
     if (!file) {
       // Only "no such file" means there is none yet; any other refusal
       // (access denied, a loop of links, a missing folder) ends the save.
       if (GetLastError() != ERROR_FILE_NOT_FOUND) failWriting(path);
-      // Made through the path, the file appears where a dangling link
-      // leads, and the link stays.
-      file.reset(CreateFileW(wide(path), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!file) failWriting(path);
-      made = GetLastError() != ERROR_ALREADY_EXISTS;
+      return missingTarget(path);
     }
-    SaveTarget target;
-    target.madeForSave = made;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.get(), &information)) {
-      target.path = finalPathOf(file.get());
-    }
-    if (target.path.empty()) {
-      const DWORD error = GetLastError();
-      // By the handle: the name at path may be the link, which stays.
-      FILE_DISPOSITION_INFO remove{TRUE};
-      if (made) SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove);
-      throw cannotWrite(path, causeOf(error));
-    }
+    const BY_HANDLE_FILE_INFORMATION information = informationOf(file.get(), path);
     // A read-only file stays as it is. Windows would refuse to replace it
     // anyway, but not to change it in place, and Wine as root refuses
     // neither: the program checks for itself.
     if (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
-      throw cannotWrite(path, causeOf(ERROR_ACCESS_DENIED));
+      failWriting(path, ERROR_ACCESS_DENIED);
     }
+    SaveTarget target;
+    target.path = savePathOf(file.get(), path);
     target.hasOtherNames = information.nNumberOfLinks > 1;
     target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
+    target.stamp = stampOf(information);
     return target;
   }
 
-  std::unique_ptr<OpenFile> createNew(const std::u16string& path,
-                                      std::uint32_t attributes) override {
-    support::UniqueFile file(CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes,
-                                         nullptr));
-    if (!file) {
-      const DWORD error = GetLastError();
-      throw cannotCreate(path, causeOf(error), refusalOf(error));
-    }
-    return std::make_unique<Win32File>(std::move(file), path);
+  std::unique_ptr<OpenFile> createNew(const std::u16string& path) override {
+    return std::make_unique<Win32File<OpenFile>>(created(path, FILE_ATTRIBUTE_NORMAL, 0), path);
+  }
+
+  std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
+                                                 std::uint32_t attributes) override {
+    return std::make_unique<Win32Temporary>(
+        created(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, DELETE), path);
   }
 
   std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
@@ -207,14 +366,23 @@ class Win32FileSystem final : public FileSystem {
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) failWriting(path);
-    return std::make_unique<Win32File>(std::move(file), path);
+    return std::make_unique<Win32File<OpenFile>>(std::move(file), path);
   }
 
-  void replace(const std::u16string& source, const std::u16string& target) override {
-    if (!MoveFileExW(wide(source), wide(target),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      failWriting(target);
-    }
+  std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
+    std::vector<std::u16string> names;
+    const std::u16string folder = path.substr(0, nameStart(path));
+    const std::u16string begin = path.substr(folder.size());
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide(path + u"*"), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::u16string name = fromWide(found.cFileName, wcslen(found.cFileName));
+      // The pattern also matches short (8.3) names; only the long one counts.
+      if (name.compare(0, begin.size(), begin) == 0) names.push_back(folder + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
   }
 
   void removeQuietly(const std::u16string& path) noexcept override { DeleteFileW(wide(path)); }
@@ -231,6 +399,45 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  static support::UniqueFile created(const std::u16string& path, DWORD attributes, DWORD extraAccess) {
+    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | extraAccess, 0, nullptr,
+                                         CREATE_NEW, attributes, nullptr));
+    if (!file) {
+      const DWORD error = GetLastError();
+      throw cannotCreate(path, causeOf(error), refusalOf(error));
+    }
+    return file;
+  }
+
+  // Made through the path, a file appears where a dangling link leads, and
+  // the link stays: that is how its place is learnt. It is made to vanish
+  // at once (also when the process is killed now), since all the save needs
+  // is its place. Made by this call only when it is empty.
+  static SaveTarget missingTarget(const std::u16string& path) {
+    support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) failWriting(path);
+    const BY_HANDLE_FILE_INFORMATION information = informationOf(file.get(), path);
+    // Someone else's text arrived meanwhile: the name is no longer free.
+    if (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0) failWriting(path, ERROR_FILE_EXISTS);
+    const bool vanishes = markForRemoval(file.get(), true);
+    SaveTarget target;
+    target.missing = true;
+    try {
+      target.path = savePathOf(file.get(), path);
+    } catch (...) {
+      if (!vanishes) removeMadeFile(file, path);
+      throw;
+    }
+    if (!vanishes) removeMadeFile(file, target.path);
+    return target;
+  }
+
+  static void removeMadeFile(support::UniqueFile& file, const std::u16string& path) {
+    file.reset();
+    DeleteFileW(wide(path));
+  }
+
   std::uint32_t calls_ = 0;
 };
 

@@ -1,13 +1,17 @@
 // The save of the settings file: at every step of every way it can go, a
 // failure leaves every name of the file with the old text whole and nothing
 // of the save's beside it.
+#include "settings/ChangeRecord.h"
 #include "settings/FileSystem.h"
+#include "settings/SettingsFile.h"
+#include "settings/WholeTextSave.h"
 #include "settings/SettingsError.h"
 #include "TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -40,7 +44,8 @@ std::u16string unwritable(const std::u16string& path) {
 
 // Passes every call through to the real file system, but fails the chosen
 // step the first time it comes (or every time), as the real layers fail:
-// the error names the file the step worked on.
+// the error names the file the step worked on. Or, in a child process, ends
+// the process there, as a kill would (a write first half done).
 class FailingFileSystem final : public settings::FileSystem {
  public:
   enum class Step {
@@ -48,99 +53,183 @@ class FailingFileSystem final : public settings::FileSystem {
     CreateTemporary,
     WriteTemporary,
     FlushTemporary,
-    CloseTemporary,
     Replace,
+    Reread,
     OpenInPlace,
     ReadInPlace,
+    CreateRecord,
+    WriteRecord,
+    FlushRecord,
+    CloseRecord,
     Lengthen,
     Overwrite,
     SetLength,
     FlushInPlace,
+    RemoveRecord,
     None,
   };
-  explicit FailingFileSystem(Step failAt = Step::None, bool everyTime = false)
-      : failAt_(failAt), everyTime_(everyTime) {}
+  enum class Then { Fail, Kill };
+  explicit FailingFileSystem(Step failAt = Step::None, bool everyTime = false, Then then = Then::Fail)
+      : failAt_(failAt), everyTime_(everyTime), then_(then) {}
 
   // Replacing and opening in place are refused as busy this many times first.
   int busyRefusals = 0;
+  // Reading the settings file is refused as busy this many times first.
+  int busyReads = 0;
   // Just before the first temporary file is made, a file of the user's
   // appears under its name.
   bool userTakesFirstName = false;
   std::u16string takenName;
+  // Just before the save first looks whether the file is still what it
+  // read, another program writes this to the file's end.
+  std::string anotherProgramAppends;
   std::vector<milliseconds> pauses;
 
-  std::optional<std::string> readIfExists(const std::u16string& path) override {
+  std::optional<settings::FileContents> readIfExists(const std::u16string& path) override {
+    if (!isRecord(path)) {
+      if (busyReads > 0) {
+        --busyReads;
+        throw SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
+      }
+      if (readsOfTheFile_++ > 0) failIf(Step::Reread, path);
+    }
     return real().readIfExists(path);
   }
+  std::optional<settings::FileStamp> stampIfExists(const std::u16string& path) override {
+    if (!anotherProgramAppends.empty()) {
+      writeBytes(fs::path(path), readBytes(fs::path(path)) + anotherProgramAppends);
+      anotherProgramAppends.clear();
+    }
+    return real().stampIfExists(path);
+  }
   settings::SaveTarget findSaveTarget(const std::u16string& path) override {
+    readsOfTheFile_ = 1;  // what the save was given counts as the first read
     failIf(Step::FindTarget, path);
     return real().findSaveTarget(path);
   }
-  std::unique_ptr<settings::OpenFile> createNew(const std::u16string& path,
-                                                std::uint32_t attributes) override {
+  std::unique_ptr<settings::OpenFile> createNew(const std::u16string& path) override {
+    const bool record = isRecord(path);
+    if (record) failIf(Step::CreateRecord, path);
+    return std::make_unique<FailingFile>(real().createNew(path), path,
+                                         record ? Kind::Record : Kind::Copy, *this);
+  }
+  std::unique_ptr<settings::TemporaryFile> createTemporary(const std::u16string& path,
+                                                           std::uint32_t attributes) override {
     failIf(Step::CreateTemporary, path);
     if (userTakesFirstName && takenName.empty()) {
       takenName = path;
       writeBytes(fs::path(path), "the user's");
     }
-    return std::make_unique<FailingFile>(real().createNew(path, attributes), path, true, *this);
+    return std::make_unique<FailingTemporary>(real().createTemporary(path, attributes), path, *this);
   }
   std::unique_ptr<settings::OpenFile> openInPlace(const std::u16string& path) override {
     refuseWhileBusy(path);
     failIf(Step::OpenInPlace, path);
-    return std::make_unique<FailingFile>(real().openInPlace(path), path, false, *this);
+    return std::make_unique<FailingFile>(real().openInPlace(path), path, Kind::InPlace, *this);
   }
-  void replace(const std::u16string& source, const std::u16string& target) override {
-    refuseWhileBusy(target);
-    failIf(Step::Replace, source);
-    real().replace(source, target);
+  std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
+    return real().namesBeginningWith(path);
   }
-  void removeQuietly(const std::u16string& path) noexcept override { real().removeQuietly(path); }
+  void removeQuietly(const std::u16string& path) noexcept override {
+    if (isRecord(path) && failsAt(Step::RemoveRecord)) {
+      // Removing fails without a word; a kill ends the process first.
+      if (then_ == Then::Kill) std::_Exit(kKilled);
+      failed_ = true;
+      return;
+    }
+    real().removeQuietly(path);
+  }
   void pause(milliseconds time) noexcept override { pauses.push_back(time); }
   std::uint32_t varyingNumber() noexcept override { return real().varyingNumber(); }
 
+  static constexpr int kKilled = 77;
+
  private:
-  // The temporary file, or the settings file changed in place.
+  enum class Kind { Temporary, InPlace, Record, Copy };
+
+  // The settings file changed in place, the record or the copy kept for
+  // the user: each its own steps (the copy none).
   class FailingFile final : public settings::OpenFile {
    public:
-    FailingFile(std::unique_ptr<settings::OpenFile> file, std::u16string path, bool temporary,
+    FailingFile(std::unique_ptr<settings::OpenFile> file, std::u16string path, Kind kind,
                 FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), temporary_(temporary), owner_(owner) {}
+        : file_(std::move(file)), path_(std::move(path)), kind_(kind), owner_(owner) {}
     std::string readAll() override {
-      owner_.failIf(Step::ReadInPlace, path_);
+      if (kind_ == Kind::InPlace) owner_.failIf(Step::ReadInPlace, path_);
       return file_->readAll();
     }
     void writeAt(std::uint64_t offset, std::string_view bytes) override {
-      const Step step = temporary_ ? Step::WriteTemporary : offset == 0 ? Step::Overwrite : Step::Lengthen;
-      // Half the bytes reach the disk before the failure, as with a full disk.
-      if (owner_.failsAt(step)) file_->writeAt(offset, bytes.substr(0, bytes.size() / 2));
-      owner_.failIf(step, path_);
-      file_->writeAt(offset, bytes);
+      owner_.writeAt(*file_, offset, bytes, kind_, path_);
     }
     void setLength(std::uint64_t length) override {
-      owner_.failIf(Step::SetLength, path_);
+      if (kind_ == Kind::InPlace) owner_.failIf(Step::SetLength, path_);
       file_->setLength(length);
     }
     void flush() override {
-      owner_.failIf(temporary_ ? Step::FlushTemporary : Step::FlushInPlace, path_);
+      if (kind_ != Kind::Copy) owner_.failIf(kind_ == Kind::Record ? Step::FlushRecord : Step::FlushInPlace, path_);
       file_->flush();
     }
     void close() override {
-      owner_.failIf(Step::CloseTemporary, path_);
+      if (kind_ == Kind::Record) owner_.failIf(Step::CloseRecord, path_);
       file_->close();
     }
+    settings::FileStamp stamp() override { return file_->stamp(); }
 
    private:
     std::unique_ptr<settings::OpenFile> file_;
     std::u16string path_;
-    bool temporary_;
+    Kind kind_;
+    FailingFileSystem& owner_;
+  };
+
+  class FailingTemporary final : public settings::TemporaryFile {
+   public:
+    FailingTemporary(std::unique_ptr<settings::TemporaryFile> file, std::u16string path, FailingFileSystem& owner)
+        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
+    std::string readAll() override { return file_->readAll(); }
+    void writeAt(std::uint64_t offset, std::string_view bytes) override {
+      owner_.writeAt(*file_, offset, bytes, Kind::Temporary, path_);
+    }
+    void setLength(std::uint64_t length) override { file_->setLength(length); }
+    void flush() override {
+      owner_.failIf(Step::FlushTemporary, path_);
+      file_->flush();
+    }
+    void close() override { file_->close(); }
+    settings::FileStamp stamp() override { return file_->stamp(); }
+    void replace(const std::u16string& target) override {
+      owner_.refuseWhileBusy(target);
+      owner_.failIf(Step::Replace, path_);
+      file_->replace(target);
+    }
+
+   private:
+    std::unique_ptr<settings::TemporaryFile> file_;
+    std::u16string path_;
     FailingFileSystem& owner_;
   };
 
   static settings::FileSystem& real() { return settings::platformFileSystem(); }
-  bool failsAt(Step step) const { return step == failAt_ && (everyTime_ || !failed_); }
+  static bool isRecord(const std::u16string& path) {
+    return path.size() > 15 && path.substr(path.size() - 15) == u".tolvane-change";
+  }
+
+  void writeAt(settings::OpenFile& file, std::uint64_t offset, std::string_view bytes, Kind kind,
+               const std::u16string& path) {
+    const Step step = kind == Kind::Temporary ? Step::WriteTemporary
+                      : kind == Kind::Record  ? Step::WriteRecord
+                      : kind == Kind::Copy    ? Step::None
+                      : offset == 0           ? Step::Overwrite
+                                              : Step::Lengthen;
+    // Half the bytes reach the disk before the failure, as with a full disk.
+    if (failsAt(step)) file.writeAt(offset, bytes.substr(0, bytes.size() / 2));
+    failIf(step, path);
+    file.writeAt(offset, bytes);
+  }
+  bool failsAt(Step step) const { return step != Step::None && step == failAt_ && (everyTime_ || !failed_); }
   void failIf(Step step, const std::u16string& path) {
     if (!failsAt(step)) return;
+    if (then_ == Then::Kill) std::_Exit(kKilled);
     failed_ = true;
     throw SettingsError(u"failed at " + path, u"the injected cause");
   }
@@ -152,7 +241,9 @@ class FailingFileSystem final : public settings::FileSystem {
 
   Step failAt_;
   bool everyTime_;
+  Then then_;
   bool failed_ = false;
+  int readsOfTheFile_ = 0;
 };
 
 using Step = FailingFileSystem::Step;
@@ -247,12 +338,16 @@ const Branch kBranches[] = {
 
 void PrintTo(const Branch& branch, std::ostream* out) { *out << branch.name; }
 
-const Step kReplaceSteps[] = {Step::FindTarget,     Step::CreateTemporary, Step::WriteTemporary,
-                              Step::FlushTemporary, Step::CloseTemporary,  Step::Replace};
-const Step kInPlaceSteps[] = {Step::FindTarget,     Step::CreateTemporary, Step::WriteTemporary,
-                              Step::FlushTemporary, Step::CloseTemporary,  Step::OpenInPlace,
-                              Step::ReadInPlace,    Step::Lengthen,        Step::Overwrite,
-                              Step::SetLength,      Step::FlushInPlace};
+const Step kReplaceSteps[] = {Step::FindTarget, Step::CreateTemporary, Step::WriteTemporary,
+                              Step::FlushTemporary, Step::Replace};
+const Step kInPlaceSteps[] = {Step::FindTarget,  Step::OpenInPlace, Step::ReadInPlace,  Step::CreateRecord,
+                              Step::WriteRecord, Step::FlushRecord, Step::CloseRecord,  Step::Lengthen,
+                              Step::Overwrite,   Step::SetLength,   Step::FlushInPlace, Step::RemoveRecord};
+
+std::vector<Step> stepsOf(const Branch& branch) {
+  return branch.inPlace ? std::vector<Step>(std::begin(kInPlaceSteps), std::end(kInPlaceSteps))
+                        : std::vector<Step>(std::begin(kReplaceSteps), std::end(kReplaceSteps));
+}
 
 // The steps after which the file's own bytes have begun to change.
 bool changesBegun(Step step) {
@@ -261,6 +356,18 @@ bool changesBegun(Step step) {
 
 void save(settings::FileSystem& files, const Layout& at, const std::string& bytes) {
   settings::saveKeepingOneTextWhole(files, at.path(), bytes);
+}
+
+// What the file held before the save: nothing, where a link led nowhere.
+std::string oldTextOf(const Branch& branch) {
+  return branch.name == std::string_view("DanglingLink") ? std::string() : kOld;
+}
+
+// What the next start does before it reads, then what it reads.
+std::string nextStartReads(const Layout& at) {
+  settings::finishInterruptedChange(settings::platformFileSystem(), at.path());
+  const auto read = settings::platformFileSystem().readIfExists(at.path());
+  return read ? read->bytes : std::string();
 }
 
 // The one name the snapshot after has that the one before had not.
@@ -290,14 +397,22 @@ TEST_P(EachBranch, ASaveGivesEveryNameTheNewTextAndLeavesNothingBeside) {
 
 TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
   const Branch& branch = GetParam();
-  const auto& steps = branch.inPlace ? std::vector<Step>(std::begin(kInPlaceSteps), std::end(kInPlaceSteps))
-                                     : std::vector<Step>(std::begin(kReplaceSteps), std::end(kReplaceSteps));
-  for (const Step step : steps) {
+  for (const Step step : stepsOf(branch)) {
     SCOPED_TRACE("failing step " + std::to_string(static_cast<int>(step)));
     const Layout at(std::string("fail-") + branch.name);
     if (!branch.make(at)) GTEST_SKIP() << "no such link can be made here";
     const Snapshot before = at.snapshot();
     FailingFileSystem files(step);
+    if (step == Step::RemoveRecord) {
+      // Saved; the record left behind proves itself and asks for what the
+      // file holds already, and the next start removes it.
+      save(files, at, kNew);
+      EXPECT_EQ(nextStartReads(at), kNew);
+      Snapshot expected = before;
+      for (const std::string& name : branch.namesOfTheText) expected[name] = held(kNew);
+      EXPECT_EQ(at.snapshot(), expected);
+      continue;
+    }
     std::u16string message;
     try {
       save(files, at, kNew);
@@ -310,6 +425,7 @@ TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
       // The settings file the user knows, never the temporary one.
       EXPECT_EQ(message, unwritable(at.path()) + u" the injected cause");
       EXPECT_EQ(after, before);
+      EXPECT_EQ(held(nextStartReads(at)), held(oldTextOf(branch)));
       continue;
     }
     // The old text is back and the new one kept beside it, where the
@@ -325,8 +441,55 @@ TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
     EXPECT_NE(message.find(copyName + u"\" に残してあります。"), std::u16string::npos);
     after.erase(copy);
     EXPECT_EQ(after, before);
+    // The next save takes the copy away with it.
+    save(settings::platformFileSystem(), at, kOld);
+    EXPECT_EQ(at.snapshot(), before);
   }
 }
+
+#ifndef _WIN32
+// Ends a save at the step as a kill would, in a child process: what the
+// child left is what the next start finds.
+void killedAt(const Layout& at, Step step, const std::string& bytes) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FailingFileSystem files(step, false, FailingFileSystem::Then::Kill);
+    try {
+      save(files, at, bytes);
+    } catch (...) {
+    }
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), FailingFileSystem::kKilled) << "the save never came to the step";
+}
+
+// Killed at any step, the save leaves what the next start makes whole: it
+// reads the old text or the new one, never a mixture, and nothing of the
+// save's is left beside the file after it.
+TEST_P(EachBranch, AKillAtAnyStepLeavesTheNextStartOneTextWholeAndNothingBeside) {
+  const Branch& branch = GetParam();
+  for (const Step step : stepsOf(branch)) {
+    SCOPED_TRACE("killed at step " + std::to_string(static_cast<int>(step)));
+    const Layout at(std::string("kill-") + branch.name);
+    if (!branch.make(at)) GTEST_SKIP() << "no such link can be made here";
+    const Snapshot before = at.snapshot();
+    killedAt(at, step, kNew);
+    const std::string read = nextStartReads(at);
+    // From the moment the record is whole, the next start finishes the change.
+    const bool finished = step >= Step::FlushRecord && step != Step::None;
+    EXPECT_EQ(held(read), held(finished ? kNew : oldTextOf(branch)));
+    Snapshot expected = before;
+    if (finished) {
+      for (const std::string& name : branch.namesOfTheText) expected[name] = held(kNew);
+    }
+    EXPECT_EQ(at.snapshot(), expected);
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Branches, EachBranch, ::testing::ValuesIn(kBranches),
                          [](const auto& param) { return std::string(param.param.name); });
@@ -338,7 +501,7 @@ const Branch& branchNamed(std::string_view name) {
   throw std::logic_error("no such branch");
 }
 
-TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndKeepsTheNewText) {
+TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndTheNextStartFinishesIt) {
   const Layout at("cannot-undo");
   if (!branchNamed("HardLink").make(at)) GTEST_SKIP() << "no hard link can be made here";
   FailingFileSystem files(Step::Overwrite, true);
@@ -347,11 +510,17 @@ TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndKeepsTheNewText) {
     ADD_FAILURE() << "no error";
   } catch (const SettingsError& error) {
     EXPECT_NE(error.message().find(u" 元の内容に戻せませんでした。新しい内容は \""), std::u16string::npos);
-    const std::string copy = addedName(Snapshot{{"here/Tolvane.ini", ""}, {"here/other-name.ini", ""}},
-                                       at.snapshot());
+    Snapshot after = at.snapshot();
+    ASSERT_EQ(after.count("here/Tolvane.ini.tolvane-change"), 1u);
+    after.erase("here/Tolvane.ini.tolvane-change");
+    const std::string copy = addedName(Snapshot{{"here/Tolvane.ini", ""}, {"here/other-name.ini", ""}}, after);
     ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(at.snapshot()[copy], held(kNew));
+    EXPECT_EQ(after[copy], held(kNew));
     EXPECT_NE(error.message().find(fs::path(copy).filename().u16string()), std::u16string::npos);
+    // Half the new text over the old: the record makes it the new one.
+    EXPECT_EQ(held(nextStartReads(at)), held(kNew));
+    EXPECT_EQ(held(readBytes(at.here("other-name.ini"))), held(kNew));
+    EXPECT_EQ(at.snapshot().count("here/Tolvane.ini.tolvane-change"), 0u);
   }
 }
 
@@ -477,6 +646,113 @@ TEST(WholeTextSave, FilesOfTheUsersBesideTheSettingsFileAreNeverTouched) {
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", held(kNew)},
                                      {"here/Tolvane.ini.tmp", "the user's"},
                                      {taken, "the user's"}}));
+}
+
+// Temporary files and copies of earlier saves are of one form only; the
+// next save removes those, and nothing of any other name.
+TEST(WholeTextSave, WhatEarlierSavesLeftIsRemovedAndNothingElse) {
+  const Layout at("leftovers");
+  writeBytes(at.file(), kOld);
+  const std::vector<std::string> users = {"Tolvane.ini.tmp",     "Tolvane.ini.bak",    "Tolvane.ini~",
+                                          "Tolvane.tmp",         "Tolvane.ini.new",    "Tolvane.ini.0123456.tmp",
+                                          "Tolvane.ini.0123456G.tmp", "Tolvane.ini.0123abcd.tmp.bak"};
+  for (const std::string& name : users) writeBytes(at.here(name), "the user's");
+  writeBytes(at.here("Tolvane.ini.0123abcd.tmp"), kNew);
+  writeBytes(at.here("Tolvane.ini.ffffffff.tmp"), "");
+  save(settings::platformFileSystem(), at, kNew);
+  Snapshot expected{{"here/Tolvane.ini", held(kNew)}};
+  for (const std::string& name : users) expected["here/" + name] = "the user's";
+  EXPECT_EQ(at.snapshot(), expected);
+}
+
+class ChangedMeanwhile : public ::testing::TestWithParam<const char*> {};
+
+// Another program writes the file after it was read for the save: what it
+// wrote stays, with the save's two values in it.
+TEST_P(ChangedMeanwhile, WhatAnotherProgramWroteStays) {
+  const Layout at(std::string("changed-") + GetParam());
+  ASSERT_TRUE(branchNamed(GetParam()).make(at));
+  FailingFileSystem files;
+  settings::SettingsFile file(at.path(), files);
+  file.writeInteger(u"Auto", u"Type", 2);
+  file.writeString(u"Auto", u"Description", u"new");
+  // The in-place save reads the file again anyway; the other one finds the change.
+  writeBytes(at.file(), kOld + "[Sync]\r\nBy=another\r\n\r\n");
+  files.anotherProgramAppends = "[Later]\r\nWhen=meanwhile\r\n\r\n";
+  file.updateFile();
+  const std::string expected = std::string("[Auto]\r\nType=2\r\nDescription=new\r\n\r\n[Sync]\r\nBy=another\r\n\r\n") +
+                               (GetParam() == std::string_view("PlainFile") ? "[Later]\r\nWhen=meanwhile\r\n\r\n" : "");
+  EXPECT_EQ(readBytes(at.file()), expected);
+  EXPECT_EQ(at.snapshot().size(), GetParam() == std::string_view("PlainFile") ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, ChangedMeanwhile, ::testing::Values("PlainFile", "HardLink"),
+                         [](const auto& param) { return std::string(param.param); });
+
+TEST(WholeTextSave, AFailedRereadLeavesTheFileAsItWas) {
+  const Layout at("reread-fails");
+  writeBytes(at.file(), kOld);
+  FailingFileSystem files(Step::Reread);
+  settings::SettingsFile file(at.path(), files);
+  file.writeInteger(u"Auto", u"Type", 2);
+  files.anotherProgramAppends = "[Later]\r\n";
+  EXPECT_THROW(file.updateFile(), SettingsError);
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld + "[Later]\r\n"}}));
+}
+
+// A writer that holds the file so that nobody may read it, for a moment.
+TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
+  const Layout at("brief-writer");
+  writeBytes(at.file(), kOld);
+  FailingFileSystem files;
+  files.busyReads = 3;
+  const settings::SettingsFile file(at.path(), files);
+  EXPECT_EQ(file.readString(u"Auto", u"Description", u""), u"old");
+  EXPECT_EQ(files.pauses, (std::vector<milliseconds>{milliseconds{20}, milliseconds{40}, milliseconds{80}}));
+  files.busyReads = 1000;
+  EXPECT_THROW(settings::SettingsFile(at.path(), files), SettingsError);
+}
+
+// What anyone may have written under the record's name: only a whole
+// record of ours, meant for the file that stands there, changes it; every
+// other record of ours goes; any other file stays as it is.
+TEST(ChangeRecord, OnlyAWholeRecordForThisFileChangesIt) {
+  const Layout at("records");
+  writeBytes(at.file(), kOld);
+  const settings::FileStamp file = *settings::platformFileSystem().stampIfExists(at.path());
+  settings::FileStamp another = file;
+  another.number += 1;
+  const std::string whole = settings::changeRecordOf(file, kNew);
+  struct Row {
+    std::string name;
+    std::string record;
+    bool applied;
+    bool removed;
+  };
+  std::vector<Row> rows = {
+      {"whole", whole, true, true},
+      {"empty", "", false, true},
+      {"for another file", settings::changeRecordOf(another, kNew), false, true},
+      {"not ours", "Tolvane change?" + whole.substr(15), false, false},
+      {"a text of the user's", kNew, false, false},
+  };
+  for (const std::size_t cut : {std::size_t{5}, std::size_t{16}, std::size_t{40}, std::size_t{64}, whole.size() - 1}) {
+    rows.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut), false, true});
+  }
+  for (const std::size_t place : {std::size_t{20}, std::size_t{40}, std::size_t{50}, std::size_t{70}}) {
+    std::string altered = whole;
+    altered[place] = static_cast<char>(altered[place] ^ 1);
+    rows.push_back({"a byte altered at " + std::to_string(place), altered, false, true});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeBytes(at.file(), kOld);
+    writeBytes(at.here("Tolvane.ini.tolvane-change"), row.record);
+    settings::finishInterruptedChange(settings::platformFileSystem(), at.path());
+    EXPECT_EQ(held(readBytes(at.file())), held(row.applied ? kNew : kOld));
+    EXPECT_EQ(fs::exists(at.here("Tolvane.ini.tolvane-change")), !row.removed);
+    fs::remove(at.here("Tolvane.ini.tolvane-change"));
+  }
 }
 
 #ifndef _WIN32

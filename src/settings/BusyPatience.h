@@ -1,0 +1,49 @@
+#pragma once
+// Scanners, indexers, backup and sync clients open a file for a moment. A
+// step they refuse is tried again, with growing waits, for about two seconds
+// in all, however many steps of one read or save are refused: well within
+// the five after which Windows calls a window that does not answer hung.
+#include "settings/FileSystem.h"
+#include "settings/SettingsError.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace settings {
+
+class BusyPatience {
+ public:
+  explicit BusyPatience(FileSystem& files) : files_(files) {}
+
+  // Runs step until it passes, is refused for another reason than busy, or
+  // the patience is used up; then throws the last refusal.
+  template <class Step>
+  auto retried(Step step) {
+    for (;;) {
+      try {
+        return step();
+      } catch (const SettingsError& error) {
+        if (!error.busy() || !waitOnce()) throw;
+      }
+    }
+  }
+
+  // Waits once more; false, without waiting, once the patience is used up.
+  bool waitOnce() {
+    if (waited_ >= kPatience) return false;
+    files_.pause(wait_);
+    waited_ += wait_;
+    wait_ = std::min(wait_ * 2, kLongestWait);
+    return true;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kPatience{2000};
+  static constexpr std::chrono::milliseconds kLongestWait{400};
+
+  FileSystem& files_;
+  std::chrono::milliseconds waited_{0};
+  std::chrono::milliseconds wait_{20};
+};
+
+}  // namespace settings
