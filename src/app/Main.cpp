@@ -1,5 +1,6 @@
 // The program's entry: data folder, single instance, COM, the window.
 #include "restore/RestoreService.h"
+#include "settings/ChangeRecord.h"
 #include "support/ComSecurity.h"
 #include "support/CommandLine.h"
 #include "support/Handles.h"
@@ -51,6 +52,13 @@ int Run(HINSTANCE instance) {
 
   ui::FormContext context{ui::SettingsPathIn(support::ToUtf16(Kelmor::UserDataFolder)),
                           support::IsUnattendedMode()};
+  // A save cut short (killed, say) in the middle of a change in place is
+  // finished before anything reads the file; where it cannot be now, the
+  // next read or save tries again.
+  try {
+    settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath);
+  } catch (...) {
+  }
   if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
     ui::RunMessageLoop(mainForm->Handle());

@@ -312,7 +312,10 @@ class Win32FileSystem final : public FileSystem {
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information)) failReading(path);
-    return FileContents{readToEnd(file.get(), path), stampOf(information)};
+    std::optional<FileContents> contents(std::in_place);
+    contents->bytes = readToEnd(file.get(), path);
+    contents->stamp = stampOf(information);
+    return contents;
   }
 
   std::optional<FileStamp> stampIfExists(const std::u16string& path) override {
@@ -323,7 +326,9 @@ class Win32FileSystem final : public FileSystem {
       if (isMissing(error)) return std::nullopt;
       failWriting(path, error);
     }
-    return stampOf(informationOf(file.get(), path));
+    std::optional<FileStamp> stamp(std::in_place);
+    *stamp = stampOf(informationOf(file.get(), path));
+    return stamp;
   }
 
   SaveTarget findSaveTarget(const std::u16string& path) override {

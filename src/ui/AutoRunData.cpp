@@ -35,4 +35,12 @@ void AutoRunFile::WriteDescription(std::u16string_view description) {
 
 void AutoRunFile::Update() { file_.updateFile(); }
 
+void SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
+                     std::u16string_view description, settings::FileSystem& files) {
+  AutoRunFile file(path, files);
+  file.WriteKind(kind);
+  file.WriteDescription(description);
+  file.Update();
+}
+
 }  // namespace ui

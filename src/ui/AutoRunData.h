@@ -38,4 +38,11 @@ class AutoRunFile {
   settings::SettingsFile file_;
 };
 
+// The Save button's work: the file opened (loaded whole), the kind and the
+// description written, the file updated, and released on every path.
+// Throws settings::SettingsError.
+void SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
+                     std::u16string_view description,
+                     settings::FileSystem& files = settings::platformFileSystem());
+
 }  // namespace ui

@@ -79,11 +79,35 @@ void TMainForm::OnRestoreFinished(bool accepted) {
   if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
+// A save that takes no time changes nothing in the window; one that takes
+// longer than a moment shows the wait cursor until it ends.
+constexpr UINT kSaveMomentMs = 200;
+
 void TMainForm::ButtonSaveClick(HWND) {
-  AutoRunFile file(context_.settingsPath);
-  file.WriteKind(SelectedKind());
-  file.WriteDescription(support::ToUtf16(support::WindowText(Edit)));
-  file.Update();
+  if (saving_) return;
+  const restore::RestorePointKind kind = SelectedKind();
+  std::u16string description = support::ToUtf16(support::WindowText(Edit));
+  if (saveWorker_.Start(window_, context_.settingsPath, kind, description)) {
+    saving_ = true;
+    SetTimer(window_, kTimerSaveTakesLong, kSaveMomentMs, nullptr);
+    return;
+  }
+  // Without a thread the save runs here, and the window waits for it.
+  SaveAutoRunData(context_.settingsPath, kind, description);
+}
+
+void TMainForm::OnSaveTakesLong() {
+  KillTimer(window_, kTimerSaveTakesLong);
+  if (saving_) SetScreenCursorBusy(true);
+}
+
+void TMainForm::OnSaveFinished() {
+  KillTimer(window_, kTimerSaveTakesLong);
+  const SaveWorker::Outcome outcome = saveWorker_.Finish();
+  saving_ = false;
+  if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);
+  if (outcome.failed) ShowErrorBox(window_, support::ToWide(outcome.message));
+  if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 void TMainForm::FormActivate(HWND sender) {

@@ -224,6 +224,12 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRestoreFinished:
       OnRestoreFinished(wParam != 0);
       return 0;
+    case kMsgSaveFinished:
+      OnSaveFinished();
+      return 0;
+    case WM_TIMER:
+      if (wParam == kTimerSaveTakesLong) OnSaveTakesLong();
+      return 0;
     case WM_SETCURSOR:
       if (IsScreenCursorBusy()) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -259,6 +265,9 @@ void TMainForm::OnCommand(int id, int code, HWND control) {
     return;
   }
   if (busy_) return;
+  // While a save runs, neither button starts anything; the last save's
+  // values are the ones on disk when it ends.
+  if (saving_ && (id == kIdButtonExecute || id == kIdButtonSave)) return;
   switch (id) {
     case kIdButtonExecute:
       if (code == BN_CLICKED) ButtonClick(control);
@@ -299,9 +308,9 @@ void TMainForm::OnActivate(bool active) {
 }
 
 void TMainForm::OnClose() {
-  // A close asked for while the request runs is carried out once its
-  // outcome has been reported.
-  if (busy_) {
+  // A close asked for while the request or a save runs is carried out once
+  // its outcome has been reported.
+  if (busy_ || saving_) {
     closeWhenIdle_ = true;
     return;
   }

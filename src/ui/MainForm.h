@@ -4,6 +4,7 @@
 #include "restore/KindTable.h"
 #include "support/Handles.h"
 #include "ui/RestoreWorker.h"
+#include "ui/SaveWorker.h"
 #include "ui/ShellResources.h"
 
 #include <windows.h>
@@ -55,6 +56,8 @@ class TMainForm {
   void OnCommand(int id, int code, HWND control);
   void OnActivate(bool active);
   void OnRestoreFinished(bool accepted);
+  void OnSaveFinished();
+  void OnSaveTakesLong();
   void OnClose();
   void PrepareAnimation();
   void EnterBusyPresentation();
@@ -85,10 +88,12 @@ class TMainForm {
   support::UniqueFont controlFont_;
 
   bool busy_ = false;
+  bool saving_ = false;
   bool closeWhenIdle_ = false;
   bool activatedBefore_ = false;
   HWND focusBeforeDeactivation_ = nullptr;
   RestoreWorker worker_;
+  SaveWorker saveWorker_;
 };
 
 }  // namespace ui

@@ -16,4 +16,12 @@ inline constexpr UINT kMsgRestoreFinished = WM_APP + 1;
 // unattended run starts once the activation is over. wParam and lParam: 0.
 inline constexpr UINT kMsgFirstActivation = WM_APP + 2;
 
+// Posted to the window once a started save has ended (SaveWorker).
+// wParam and lParam: 0; the outcome is the worker's.
+inline constexpr UINT kMsgSaveFinished = WM_APP + 3;
+
+// The window's one timer: a save has taken longer than a moment, and the
+// wait cursor shows from then on until it ends.
+inline constexpr UINT_PTR kTimerSaveTakesLong = 1;
+
 }  // namespace ui

@@ -1,0 +1,61 @@
+#include "ui/SaveWorker.h"
+
+#include "settings/SettingsError.h"
+#include "support/WideText.h"
+#include "ui/AutoRunData.h"
+#include "ui/Texts.h"
+
+namespace ui {
+
+namespace {
+
+constexpr DWORD kPostRetryMs = 100;
+
+DWORD WINAPI RunSaveJob(void* parameter) noexcept {
+  auto& job = *static_cast<SaveWorker::Job*>(parameter);
+  try {
+    SaveAutoRunData(job.path, job.kind, job.description);
+  } catch (const settings::SettingsError& error) {
+    job.outcome.failed = true;
+    job.outcome.message = error.message();
+  } catch (...) {
+    job.outcome.failed = true;
+    try {
+      job.outcome.message = support::ToUtf16(kUnexpectedErrorText);
+    } catch (...) {
+      // Not even that fits in memory: the box stays empty.
+    }
+  }
+  // The window stays saving until this message arrives, so a post refused
+  // while its queue is full is tried again until it goes through or the
+  // window is gone.
+  while (!PostMessageW(job.window, kMsgSaveFinished, 0, 0) && IsWindow(job.window)) {
+    Sleep(kPostRetryMs);
+  }
+  return 0;
+}
+
+}  // namespace
+
+SaveWorker::~SaveWorker() {
+  if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+bool SaveWorker::Start(HWND window, std::u16string path, restore::RestorePointKind kind,
+                       std::u16string description) {
+  job_ = std::make_unique<Job>(Job{window, std::move(path), kind, std::move(description), Outcome{}});
+  thread_.reset(CreateThread(nullptr, 0, RunSaveJob, job_.get(), 0, nullptr));
+  if (!thread_) job_.reset();
+  return static_cast<bool>(thread_);
+}
+
+SaveWorker::Outcome SaveWorker::Finish() {
+  if (!thread_) return Outcome{};
+  WaitForSingleObject(thread_.get(), INFINITE);
+  thread_.reset();
+  Outcome outcome = std::move(job_->outcome);
+  job_.reset();
+  return outcome;
+}
+
+}  // namespace ui
