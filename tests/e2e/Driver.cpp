@@ -441,6 +441,12 @@ Program::Program(const std::wstring& arguments, ServiceBehaviour service, const 
   }
 }
 
+void Program::Kill() {
+  if (!process_) return;
+  TerminateProcess(process_.get(), 99);
+  WaitForSingleObject(process_.get(), 10000);
+}
+
 void Program::Resume() const {
   if (mainThread_) ResumeThread(mainThread_.get());
 }

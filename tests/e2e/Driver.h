@@ -132,6 +132,8 @@ class Program {
   void ReleaseService() const;
   std::vector<Request> Requests() const;
 
+  // Ends the program at once, as a kill from outside does, and waits until it has ended.
+  void Kill();
   bool Exited() const;
   bool WindowShown() const;
   // Exit code, or -1 when the process has not ended within the time.
