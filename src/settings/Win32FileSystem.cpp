@@ -1,6 +1,7 @@
 // The file layer on Windows.
 #include "settings/FileSystem.h"
 #include "settings/SettingsError.h"
+#include "settings/UserAccess.h"
 
 #include "support/Handles.h"
 
@@ -67,6 +68,31 @@ Refusal refusalOf(DWORD error) {
 // denied means what it says there.
 [[noreturn]] void failReading(const std::u16string& path, DWORD error = GetLastError()) {
   throw cannotOpen(path, causeOf(error), isSharingRefusal(error) ? Refusal::Busy : Refusal::Other);
+}
+
+// The user could not do this without elevation: refused as the system
+// refuses it, and not as a busy file, which would be waited for.
+[[noreturn]] void refuseWriting(const std::u16string& path) {
+  throw cannotWrite(path, causeOf(ERROR_ACCESS_DENIED));
+}
+
+// The folder part of a path, and the name in it.
+std::size_t nameStart(const std::u16string& path) {
+  const std::size_t separator = path.find_last_of(u"\\/");
+  return separator == std::u16string::npos ? 0 : separator + 1;
+}
+
+// A folder open for its security and as the place a name is given in.
+support::UniqueFile openFolderOf(const std::u16string& path, DWORD access) {
+  return support::UniqueFile(CreateFileW(wide(path.substr(0, nameStart(path))), access | READ_CONTROL, kShareAll,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The user may make a file in path's folder.
+void checkUserMayAddTo(const std::u16string& path) {
+  const support::UniqueFile folder = openFolderOf(path, FILE_TRAVERSE);
+  if (!folder) failWriting(path);
+  if (!userMay(folder.get(), FILE_ADD_FILE)) refuseWriting(path);
 }
 
 // Writes all the bytes where the file pointer stands.
@@ -157,12 +183,6 @@ class Win32File : public Kind {
   std::u16string path_;
 };
 
-// The folder part of a path, and the name in it.
-std::size_t nameStart(const std::u16string& path) {
-  const std::size_t separator = path.find_last_of(u"\\/");
-  return separator == std::u16string::npos ? 0 : separator + 1;
-}
-
 // ntdll's rename by handle, relative to a folder's handle: kernel32's own
 // (FileRenameInfo) leaves the folder out under Wine.
 using SetInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
@@ -198,14 +218,20 @@ class Win32Temporary final : public Win32File<TemporaryFile> {
   }
 
   void replace(const std::u16string& target) override {
-    const std::size_t start = nameStart(target);
-    const std::u16string folderPath = target.substr(0, start);
-    const std::u16string name = target.substr(start);
-    // The folder it lands in is the one opened here, whatever its name
-    // leads to a moment later.
-    const support::UniqueFile folder(CreateFileW(wide(folderPath), FILE_TRAVERSE | FILE_ADD_FILE, kShareAll,
-                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::u16string name = target.substr(nameStart(target));
+    // The folder it lands in is the one opened and checked here, whatever
+    // its name leads to a moment later.
+    const support::UniqueFile folder = openFolderOf(target, FILE_TRAVERSE | FILE_ADD_FILE);
     if (!folder) failWriting(target);
+    if (!userMay(folder.get(), FILE_ADD_FILE)) refuseWriting(target);
+    {
+      const support::UniqueFile old(CreateFileW(wide(target), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (old) {
+        if (!userMay(old.get(), DELETE) && !userMay(folder.get(), FILE_DELETE_CHILD)) refuseWriting(target);
+        takeOverSecurity(old.get(), file_.get());
+      }
+    }
     const RenameByHandle functions = renameByHandle();
     if (functions.setInformationFile == nullptr || functions.statusToError == nullptr) {
       failWriting(target, ERROR_CALL_NOT_IMPLEMENTED);
@@ -294,8 +320,9 @@ std::u16string savePathOf(HANDLE file, const std::u16string& path) {
 }
 
 // What a file put in another's place takes over from it.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// An encrypted one is made encrypted (EFS) from its first byte.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ENCRYPTED;
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -310,6 +337,7 @@ class Win32FileSystem final : public FileSystem {
       if (isMissing(error)) return std::nullopt;
       failReading(path, error);
     }
+    if (!userMay(file.get(), FILE_READ_DATA)) failReading(path, ERROR_ACCESS_DENIED);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information)) failReading(path);
     std::optional<FileContents> contents(std::in_place);
@@ -333,7 +361,7 @@ class Win32FileSystem final : public FileSystem {
 
   SaveTarget findSaveTarget(const std::u16string& path) override {
     // Opened to learn about it only: no other opener is in the way.
-    support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       // Only "no such file" means there is none yet; any other refusal
@@ -348,9 +376,19 @@ class Win32FileSystem final : public FileSystem {
     if (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
       failWriting(path, ERROR_ACCESS_DENIED);
     }
+    if (!userMay(file.get(), FILE_WRITE_DATA)) refuseWriting(path);
     SaveTarget target;
     target.path = savePathOf(file.get(), path);
     target.hasOtherNames = information.nNumberOfLinks > 1;
+    // A file put in its place is made in its folder, and it goes.
+    if (!target.hasOtherNames) {
+      const support::UniqueFile folder = openFolderOf(target.path, FILE_TRAVERSE);
+      if (!folder) failWriting(path);
+      if (!userMay(folder.get(), FILE_ADD_FILE) ||
+          (!userMay(file.get(), DELETE) && !userMay(folder.get(), FILE_DELETE_CHILD))) {
+        refuseWriting(path);
+      }
+    }
     target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
     target.stamp = stampOf(information);
     return target;
@@ -363,7 +401,8 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
                                                  std::uint32_t attributes) override {
     return std::make_unique<Win32Temporary>(
-        created(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, DELETE), path);
+        created(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, DELETE | WRITE_DAC | WRITE_OWNER),
+        path);
   }
 
   std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
@@ -371,6 +410,7 @@ class Win32FileSystem final : public FileSystem {
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) failWriting(path);
+    if (!userMay(file.get(), FILE_WRITE_DATA)) refuseWriting(path);
     return std::make_unique<Win32File<OpenFile>>(std::move(file), path);
   }
 
@@ -405,8 +445,10 @@ class Win32FileSystem final : public FileSystem {
 
  private:
   static support::UniqueFile created(const std::u16string& path, DWORD attributes, DWORD extraAccess) {
-    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | extraAccess, 0, nullptr,
-                                         CREATE_NEW, attributes, nullptr));
+    checkUserMayAddTo(path);
+    UserOwnedSecurity security;
+    support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | extraAccess, 0,
+                                         security.attributes(), CREATE_NEW, attributes, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
       throw cannotCreate(path, causeOf(error), refusalOf(error));
@@ -435,6 +477,8 @@ class Win32FileSystem final : public FileSystem {
       throw;
     }
     if (!vanishes) removeMadeFile(file, target.path);
+    file.reset();
+    checkUserMayAddTo(target.path);
     return target;
   }
 

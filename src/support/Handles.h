@@ -70,12 +70,14 @@ struct MutexKind;
 struct ThreadKind;
 struct EventKind;
 struct ProcessKind;
+struct TokenKind;
 
 using UniqueFile = UniqueHandle<FileTraits>;
 using UniqueMutex = UniqueHandle<KernelObjectTraits<MutexKind>>;
 using UniqueThread = UniqueHandle<KernelObjectTraits<ThreadKind>>;
 using UniqueEvent = UniqueHandle<KernelObjectTraits<EventKind>>;
 using UniqueProcess = UniqueHandle<KernelObjectTraits<ProcessKind>>;
+using UniqueToken = UniqueHandle<KernelObjectTraits<TokenKind>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;

@@ -14,3 +14,9 @@ extern "C" __declspec(dllimport) UINT WINAPI GetDpiForWindow(HWND window);
 extern "C" __declspec(dllimport) BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rect, DWORD style, BOOL menu,
                                                                       DWORD exStyle, UINT dpi);
 #endif
+
+// kernel32 of Windows 8: declared for its type only, never imported.
+#if _WIN32_WINNT < 0x0602
+extern "C" __declspec(dllimport) BOOL WINAPI SetProcessMitigationPolicy(PROCESS_MITIGATION_POLICY policy,
+                                                                        PVOID buffer, SIZE_T length);
+#endif

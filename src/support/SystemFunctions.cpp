@@ -27,6 +27,20 @@ void Find(Function& function, HMODULE module, const char* name) noexcept {
   function = FunctionOf<Function>(module, name);
 }
 
+// Redirection trust (Windows 10 22H2, Windows 11): junctions and other
+// redirections that a program without administrator rights made are not
+// followed for this process at all, so nobody redirects its file work into
+// a folder of the system's. Elsewhere the program goes on without it.
+void TrustNoUsersRedirection() noexcept {
+  using SetMitigation = decltype(&::SetProcessMitigationPolicy);
+  const auto setMitigation =
+      FunctionOf<SetMitigation>(GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy");
+  if (setMitigation == nullptr) return;
+  PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY policy{};
+  policy.EnforceRedirectionTrust = 1;
+  setMitigation(ProcessRedirectionTrustPolicy, &policy, sizeof policy);
+}
+
 }  // namespace
 
 void PrepareSystem() noexcept {
@@ -34,6 +48,7 @@ void PrepareSystem() noexcept {
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   SetDllDirectoryW(L"");
+  TrustNoUsersRedirection();
 
   const HMODULE user = GetModuleHandleW(L"user32.dll");
   Find(g_functions.getDpiForWindow, user, "GetDpiForWindow");

@@ -27,7 +27,9 @@ struct SystemFunctions {
 
 // The first call of the process, on its one thread. In this order: drops
 // the current directory and, where the system can, everything but the
-// system folder from the DLL search of the whole process; loads the common
+// system folder from the DLL search of the whole process; asks not to
+// follow redirections that non-administrators made, where the system can;
+// loads the common
 // controls' helpers from the system folder and the common controls by
 // name; looks up every function above.
 void PrepareSystem() noexcept;
