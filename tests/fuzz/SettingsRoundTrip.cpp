@@ -1,15 +1,87 @@
 // For any bytes: load them as a settings file, write the text out in the
 // file's encoding, load that again. Both loads must give the same sections
 // and entries (their written forms are equal), and nothing may crash.
+// And the same bytes as the record of a change in place, which any program
+// of the user's may have written beside the file: only a whole record for
+// the file that stands there changes it, to exactly the record's text.
+#include "settings/ChangeRecord.h"
 #include "settings/IniDocument.h"
 #include "settings/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace {
+
+const std::u16string kSettings = u"/fuzz/Tolvane.ini";
+constexpr settings::FileStamp kTheFile{7, 42, 0, 0};
+
+// Files in memory, one of them the settings file (always the same one).
+class MemoryFiles final : public settings::FileSystem {
+ public:
+  std::map<std::u16string, std::string> files;
+
+  std::optional<settings::FileContents> readIfExists(const std::u16string& path) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return std::nullopt;
+    return settings::FileContents{found->second, kTheFile};
+  }
+  std::optional<settings::FileStamp> stampIfExists(const std::u16string& path) override {
+    if (!files.count(path)) return std::nullopt;
+    return kTheFile;
+  }
+  settings::SaveTarget findSaveTarget(const std::u16string&) override { std::abort(); }
+  std::unique_ptr<settings::OpenFile> createNew(const std::u16string&) override { std::abort(); }
+  std::unique_ptr<settings::TemporaryFile> createTemporary(const std::u16string&, std::uint32_t) override {
+    std::abort();
+  }
+  std::unique_ptr<settings::OpenFile> openInPlace(const std::u16string& path) override {
+    return std::make_unique<File>(files.at(path));
+  }
+  std::vector<std::u16string> namesBeginningWith(const std::u16string&) override { return {}; }
+  void removeQuietly(const std::u16string& path) noexcept override { files.erase(path); }
+  void pause(std::chrono::milliseconds) noexcept override {}
+  std::uint32_t varyingNumber() noexcept override { return 0; }
+
+ private:
+  class File final : public settings::OpenFile {
+   public:
+    explicit File(std::string& bytes) : bytes_(bytes) {}
+    std::string readAll() override { return bytes_; }
+    void writeAt(std::uint64_t offset, std::string_view bytes) override {
+      if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
+      bytes_.replace(offset, bytes.size(), bytes);
+    }
+    void setLength(std::uint64_t length) override { bytes_.resize(length); }
+    void flush() override {}
+    void close() override {}
+    settings::FileStamp stamp() override { return kTheFile; }
+
+   private:
+    std::string& bytes_;
+  };
+};
+
+void checkChangeRecord(std::string_view bytes) {
+  const settings::ReadChangeRecord record = settings::readChangeRecord(bytes);
+  using State = settings::ReadChangeRecord::State;
+  // A whole record is exactly what the save would have written.
+  if (record.state == State::Proven && settings::changeRecordOf(record.file, record.text) != bytes) std::abort();
+  MemoryFiles files;
+  const std::string old = "[Auto]\r\nType=1\r\n";
+  files.files[kSettings] = old;
+  files.files[settings::changeRecordPathFor(kSettings)] = std::string(bytes);
+  settings::finishInterruptedChange(files, kSettings);
+  const bool applies = record.state == State::Proven && record.file.sameFile(kTheFile);
+  if (files.files.at(kSettings) != (applies ? std::string(record.text) : old)) std::abort();
+  if (files.files.count(settings::changeRecordPathFor(kSettings)) != (record.state == State::NotOurs ? 1u : 0u)) {
+    std::abort();
+  }
+}
 
 std::u16string expectedReadBack(std::u16string value) {
   value = value.substr(0, value.find_first_of(std::u16string_view(u"\r\n\0", 3)));
@@ -40,5 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const settings::IniDocument reread = settings::IniDocument::parse(changed.serialize());
   const std::u16string_view* readBack = reread.find(u"Auto", u"Description");
   if (readBack == nullptr || *readBack != expectedReadBack(value)) std::abort();
+
+  checkChangeRecord(bytes);
   return 0;
 }
