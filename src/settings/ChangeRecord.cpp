@@ -81,17 +81,7 @@ ReadChangeRecord readChangeRecord(std::string_view bytes) {
 ChangeRecord::ChangeRecord(FileSystem& files, const std::u16string& path, const FileStamp& file,
                            std::string_view text)
     : files_(files), recordPath_(changeRecordPathFor(path)) {
-  std::unique_ptr<OpenFile> record = files_.createNew(recordPath_);
-  try {
-    record->writeAt(0, changeRecordOf(file, text));
-    record->flush();
-    record->close();
-  } catch (...) {
-    // Closed first: Windows removes no file that is still open.
-    record.reset();
-    files_.removeQuietly(recordPath_);
-    throw;
-  }
+  writeNewFile(files_, recordPath_, changeRecordOf(file, text));
 }
 
 ChangeRecord::~ChangeRecord() {

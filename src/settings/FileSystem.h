@@ -140,4 +140,8 @@ class FileSystem {
 // The platform's own file system.
 FileSystem& platformFileSystem();
 
+// Makes a file that did not exist, holding the bytes on disk. On failure
+// throws as createNew does, and nothing of the file stays.
+void writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes);
+
 }  // namespace settings

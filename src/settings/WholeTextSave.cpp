@@ -84,16 +84,7 @@ bool writeBack(OpenFile& file, std::string_view old, bool begun) noexcept {
 std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) noexcept {
   try {
     return underAFreeName(files, target.path, [&](const std::u16string& name) {
-      std::unique_ptr<OpenFile> copy = files.createNew(name);
-      try {
-        copy->writeAt(0, bytes);
-        copy->flush();
-        copy->close();
-      } catch (...) {
-        copy.reset();
-        files.removeQuietly(name);
-        throw;
-      }
+      writeNewFile(files, name, bytes);
       return name;
     });
   } catch (...) {

@@ -152,15 +152,6 @@ TEST_F(AutoRunTest, AReadOnlySettingsFileIsRefusedAndLeftAsItIs) {
   SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A file that another program holds open: a scanner, an indexer or a sync
-// client shares everything; a plainer reader lets others only read.
-static support::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
-  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // Someone reading the file for a moment does not make the save fail.
 TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
   PutSettings("[Auto]\r\nType=0\r\nDescription=old\r\n\r\n");

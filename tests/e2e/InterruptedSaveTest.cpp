@@ -9,8 +9,6 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // About 10 MB of sections, each written as a save writes it (an empty line
 // after each; and the kind the window shows at start, 0) or as an editor
 // may have left it (none; kind 1).
@@ -144,8 +142,7 @@ TEST_F(InterruptedSaveTest, WhileASaveWaitsTheWindowAnswersAndAnotherProgramsSec
   program.SetKind(1);
   program.SetDescription(L"new");
   {
-    support::UniqueFile reader(CreateFileW(SettingsFile().c_str(), GENERIC_READ, kShareAll, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
     const DWORD start = GetTickCount();

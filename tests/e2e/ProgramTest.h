@@ -17,6 +17,15 @@ inline std::string Utf16LeWithMark(const std::u16string& text) {
   return bytes;
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file that another program holds open: a scanner, an indexer or a sync
+// client shares everything; a plainer reader lets others only read.
+inline support::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
+  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 // Every test starts from a user who never ran the program.
 class ProgramTest : public ::testing::Test {
  protected:
