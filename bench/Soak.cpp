@@ -114,6 +114,28 @@ bool HasTopLevel(DWORD process, const wchar_t* windowClass) {
   return bench::VisibleTopLevel(process, windowClass) != nullptr;
 }
 
+// What tells one settings file from the next: its number and its last
+// write (a number may be given again to the next file; 0: none).
+unsigned long long SettingsFileMark() {
+  wchar_t roaming[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"APPDATA", roaming, MAX_PATH) == 0) Fail("no APPDATA");
+  const std::wstring path = std::wstring(roaming) + L"\\Kelmor Project\\Tol\\Tolvane.ini";
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const BOOL known = GetFileInformationByHandle(file, &information);
+  CloseHandle(file);
+  if (!known) return 0;
+  const unsigned long long number =
+      (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  const unsigned long long written =
+      (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+      information.ftLastWriteTime.dwLowDateTime;
+  return number ^ written;
+}
+
 class Soak {
  public:
   Soak(const std::wstring& program, const std::wstring& refuseEvent) {
@@ -157,10 +179,18 @@ class Soak {
     Idle();
   }
 
+  // One save, ended: the click only starts it (it runs beside the window),
+  // and its end shows as another file in the settings file's place.
   void Save() {
+    const unsigned long long before = SettingsFileMark();
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(save_, BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &ignored);
-    if (HasTopLevel(id_, L"#32770")) Fail("a save failed");
+    for (int tries = 0; SettingsFileMark() == before; ++tries) {
+      if (HasTopLevel(id_, L"#32770")) Fail("a save failed");
+      if (tries > 100000) Fail("a save never ended");
+      Sleep(1);
+    }
+    Idle();
   }
 
   Sample Take() const {
