@@ -3,9 +3,19 @@
 namespace settings {
 namespace {
 
+// A path as the user knows it: Windows' long-path form "\\?\C:\..." is
+// "C:\...", and "\\?\UNC\server\share\..." is "\\server\share\...".
+std::u16string shown(const std::u16string& path) {
+  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
+  constexpr std::u16string_view kLong = u"\\\\?\\";
+  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
+  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
+  return path;
+}
+
 std::u16string describe(const std::u16string& what, const std::u16string& path,
                         const std::u16string& cause) {
-  return u"ファイル \"" + path + u"\" " + what + u" " + cause;
+  return u"ファイル \"" + shown(path) + u"\" " + what + u" " + cause;
 }
 
 }  // namespace
@@ -44,7 +54,7 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
   const std::u16string outcome =
       oldTextBack ? u"元の内容に戻しました。" : u"元の内容に戻せませんでした。";
   return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome +
-                           u"新しい内容は \"" + copy + u"\" に残してあります。",
+                           u"新しい内容は \"" + shown(copy) + u"\" に残してあります。",
                        cause);
 }
 

@@ -83,9 +83,13 @@ std::size_t nameStart(const std::u16string& path) {
 }
 
 // A folder open for its security and as the place a name is given in.
+// Named without its last separator (the long-path form is taken as it
+// stands), except for a drive's root.
 support::UniqueFile openFolderOf(const std::u16string& path, DWORD access) {
-  return support::UniqueFile(CreateFileW(wide(path.substr(0, nameStart(path))), access | READ_CONTROL, kShareAll,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  std::u16string folder = path.substr(0, nameStart(path));
+  if (folder.size() > 1 && folder[folder.size() - 2] != u':') folder.pop_back();
+  return support::UniqueFile(CreateFileW(wide(folder), access | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // The user may make a file in path's folder.
@@ -265,18 +269,10 @@ class Win32Temporary final : public Win32File<TemporaryFile> {
   bool placed_ = false;
 };
 
-// "\\?\C:\..." as "C:\...", "\\?\UNC\server\share\..." as "\\server\share\...".
-std::u16string withoutLongPrefix(std::u16string path) {
-  constexpr std::u16string_view kUnc = u"\\\\?\\UNC\\";
-  constexpr std::u16string_view kLong = u"\\\\?\\";
-  if (path.compare(0, kUnc.size(), kUnc) == 0) return u"\\\\" + path.substr(kUnc.size());
-  if (path.compare(0, kLong.size(), kLong) == 0) return path.substr(kLong.size());
-  return path;
-}
-
 // Windows' own answer to where a file is: links, junctions and mount points
-// on the way followed. Wine answers the same for a Unix symbolic link.
-// Nothing where the file system cannot say (some redirectors cannot).
+// on the way followed. Wine answers the same for a Unix symbolic link. In
+// the long-path form ("\\?\"), which every call here takes and no message
+// shows. Nothing where the file system cannot say (some redirectors cannot).
 std::u16string finalPathOf(HANDLE file) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -289,7 +285,7 @@ std::u16string finalPathOf(HANDLE file) {
     }
     path.resize(length);
   }
-  return withoutLongPrefix(fromWide(path.data(), path.size()));
+  return fromWide(path.data(), path.size());
 }
 
 // Whether any name on the way to path, the last one included, is a link,

@@ -713,6 +713,22 @@ TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
   EXPECT_THROW(settings::SettingsFile(at.path(), files), SettingsError);
 }
 
+// Windows gives final paths in its long-path form; the user never sees it.
+TEST(WholeTextSave, MessagesNameAPathAsTheUserKnowsIt) {
+  const std::pair<std::u16string, std::u16string> rows[] = {
+      {u"\\\\?\\C:\\Users\\u\\Tolvane.ini", u"C:\\Users\\u\\Tolvane.ini"},
+      {u"\\\\?\\UNC\\server\\share\\Tolvane.ini", u"\\\\server\\share\\Tolvane.ini"},
+      {u"C:\\Users\\u\\Tolvane.ini", u"C:\\Users\\u\\Tolvane.ini"},
+      {u"/home/u/Tolvane.ini", u"/home/u/Tolvane.ini"},
+  };
+  for (const auto& [path, shown] : rows) {
+    EXPECT_EQ(settings::cannotWrite(path, u"why").message(), unwritable(shown) + u" why");
+    EXPECT_EQ(settings::cannotOpen(path, u"why").message(), u"ファイル \"" + shown + u"\" を開けません。 why");
+    const std::u16string inPlace = settings::cannotWriteInPlace(path, u"why", true, path + u".1.tmp").message();
+    EXPECT_NE(inPlace.find(u"新しい内容は \"" + shown + u".1.tmp\" に残してあります。"), std::u16string::npos) << settings::utf16ToUtf8(inPlace);
+  }
+}
+
 // What anyone may have written under the record's name: only a whole
 // record of ours, meant for the file that stands there, changes it; every
 // other record of ours goes; any other file stays as it is.
