@@ -53,9 +53,9 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
                                  bool oldTextBack, const std::u16string& copy) {
   const std::u16string outcome =
       oldTextBack ? u"元の内容に戻しました。" : u"元の内容に戻せませんでした。";
-  return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome +
-                           u"新しい内容は \"" + shown(copy) + u"\" に残してあります。",
-                       cause);
+  // Where not even the copy could be written, there is nowhere to name.
+  const std::u16string kept = copy.empty() ? std::u16string() : u"新しい内容は \"" + shown(copy) + u"\" に残してあります。";
+  return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome + kept, cause);
 }
 
 }  // namespace settings

@@ -41,7 +41,7 @@ SettingsError cannotCreate(const std::u16string& path, const std::u16string& cau
 SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause,
                           SettingsError::Refusal refusal = SettingsError::Refusal::Other);
 // A change in place that failed after it had begun: the old text written
-// back (or not), the new one kept in the file at copy.
+// back (or not), the new one kept in the file at copy (empty: nowhere).
 SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
                                  bool oldTextBack, const std::u16string& copy);
 // The cause where the system has no words for an error code.

@@ -727,6 +727,9 @@ TEST(WholeTextSave, MessagesNameAPathAsTheUserKnowsIt) {
     const std::u16string inPlace = settings::cannotWriteInPlace(path, u"why", true, path + u".1.tmp").message();
     EXPECT_NE(inPlace.find(u"新しい内容は \"" + shown + u".1.tmp\" に残してあります。"), std::u16string::npos) << settings::utf16ToUtf8(inPlace);
   }
+  // No copy could be written: the message names none.
+  EXPECT_EQ(settings::cannotWriteInPlace(u"C:\\a.ini", u"why", false, u"").message(),
+            unwritable(u"C:\\a.ini") + u" why 元の内容に戻せませんでした。");
 }
 
 // What anyone may have written under the record's name: only a whole
