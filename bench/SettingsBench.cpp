@@ -34,10 +34,17 @@ void LoadAndSave(benchmark::State& state) {
     state.PauseTiming();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
     state.ResumeTiming();
-    settings::SettingsFile file(path.u16string());
-    file.writeInteger(u"Auto", u"Type", 2);
-    file.writeString(u"Auto", u"Description", u"benchmark");
-    file.updateFile();
+    auto file = settings::SettingsFile::open(path.u16string());
+    if (!file) {
+      state.SkipWithError("the file cannot be read");
+      break;
+    }
+    file->writeInteger(u"Auto", u"Type", 2);
+    file->writeString(u"Auto", u"Description", u"benchmark");
+    if (!file->updateFile()) {
+      state.SkipWithError("the file cannot be saved");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));
   state.SetComplexityN(static_cast<std::int64_t>(size));

@@ -54,11 +54,8 @@ int Run(HINSTANCE instance) {
                           support::IsUnattendedMode()};
   // A save cut short (killed, say) in the middle of a change in place is
   // finished before anything reads the file; where it cannot be now, the
-  // next read or save tries again.
-  try {
-    settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath);
-  } catch (...) {
-  }
+  // next read or save tries again, and reports what stops it.
+  (void)settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath);
   if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
     ui::RunMessageLoop(mainForm->Handle());
@@ -71,10 +68,7 @@ int Run(HINSTANCE instance) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   support::PrepareSystem();
-  try {
-    Run(instance);
-  } catch (...) {
-    // Nothing escapes to the system; every orderly end is status 0.
-  }
+  Run(instance);
+  // Every orderly end is status 0.
   return 0;
 }

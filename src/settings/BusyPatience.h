@@ -4,7 +4,6 @@
 // in all, however many steps of one read or save are refused: well within
 // the five after which Windows calls a window that does not answer hung.
 #include "settings/FileSystem.h"
-#include "settings/SettingsError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,16 +14,14 @@ class BusyPatience {
  public:
   explicit BusyPatience(FileSystem& files) : files_(files) {}
 
-  // Runs step until it passes, is refused for another reason than busy, or
-  // the patience is used up; then throws the last refusal.
+  // Runs step (which answers an Outcome) until it passes, is refused for
+  // another reason than busy, or the patience is used up; answers its last
+  // outcome.
   template <class Step>
   auto retried(Step step) {
     for (;;) {
-      try {
-        return step();
-      } catch (const SettingsError& error) {
-        if (!error.busy() || !waitOnce()) throw;
-      }
+      auto outcome = step();
+      if (outcome || !outcome.error().busy() || !waitOnce()) return outcome;
     }
   }
 

@@ -1,7 +1,6 @@
 #include "settings/ChangeRecord.h"
 
 #include "settings/BusyPatience.h"
-#include "settings/SettingsError.h"
 
 #include <cstring>
 
@@ -78,36 +77,48 @@ ReadChangeRecord readChangeRecord(std::string_view bytes) {
   return record;
 }
 
-ChangeRecord::ChangeRecord(FileSystem& files, const std::u16string& path, const FileStamp& file,
-                           std::string_view text)
-    : files_(files), recordPath_(changeRecordPathFor(path)) {
-  writeNewFile(files_, recordPath_, changeRecordOf(file, text));
-}
+ChangeRecord::ChangeRecord(FileSystem& files, const std::u16string& path)
+    : files_(files), recordPath_(changeRecordPathFor(path)) {}
 
 ChangeRecord::~ChangeRecord() {
-  if (!kept_) files_.removeQuietly(recordPath_);
+  if (written_ && !kept_) files_.removeQuietly(recordPath_);
 }
 
-void finishInterruptedChange(FileSystem& files, const std::u16string& path) {
+Outcome<> ChangeRecord::write(const FileStamp& file, std::string_view text) {
+  Outcome<> written = writeNewFile(files_, recordPath_, changeRecordOf(file, text));
+  written_ = static_cast<bool>(written);
+  return written;
+}
+
+Outcome<> finishInterruptedChange(FileSystem& files, const std::u16string& path) {
   const std::u16string recordPath = changeRecordPathFor(path);
   BusyPatience patience(files);
-  const std::optional<FileContents> bytes = patience.retried([&] { return files.readIfExists(recordPath); });
-  if (!bytes) return;
-  const ReadChangeRecord record = readChangeRecord(bytes->bytes);
-  if (record.state == ReadChangeRecord::State::NotOurs) return;
+  const Outcome<std::optional<FileContents>> bytes =
+      patience.retried([&] { return files.readIfExists(recordPath); });
+  if (!bytes) return bytes.error();
+  if (!*bytes) return {};
+  const ReadChangeRecord record = readChangeRecord((*bytes)->bytes);
+  if (record.state == ReadChangeRecord::State::NotOurs) return {};
   if (record.state == ReadChangeRecord::State::Proven) {
-    const std::optional<FileStamp> now = files.stampIfExists(path);
-    if (now && now->sameFile(record.file)) {
-      const std::unique_ptr<OpenFile> file = patience.retried([&] { return files.openInPlace(path); });
+    const Outcome<std::optional<FileStamp>> now = files.stampIfExists(path);
+    if (!now) return now.error();
+    if (*now && (*now)->sameFile(record.file)) {
+      const Outcome<std::unique_ptr<OpenFile>> opened = patience.retried([&] { return files.openInPlace(path); });
+      if (!opened) return opened.error();
+      OpenFile& file = **opened;
       // The name may have been given to another file since it was looked at.
-      if (file->stamp().sameFile(record.file)) {
-        file->writeAt(0, record.text);
-        file->setLength(record.text.size());
-        file->flush();
+      const Outcome<FileStamp> stamp = file.stamp();
+      if (!stamp) return stamp.error();
+      if (stamp->sameFile(record.file)) {
+        Outcome<> finished = file.writeAt(0, record.text);
+        if (finished) finished = file.setLength(record.text.size());
+        if (finished) finished = file.flush();
+        if (!finished) return finished;
       }
     }
   }
   files.removeQuietly(recordPath);
+  return {};
 }
 
 }  // namespace settings

@@ -33,23 +33,26 @@ struct ReadChangeRecord {
 // or a field it has not checked.
 ReadChangeRecord readChangeRecord(std::string_view bytes);
 
-// Written and flushed when made; removed again when the owner goes, unless
-// kept for the next start to finish the change.
+// The record of one change, beside the file it is for. Once written, it is
+// removed again when the owner goes, unless kept for the next start to
+// finish the change.
 class ChangeRecord {
  public:
-  // Throws SettingsError (nameTaken() when a file of the record's name is
-  // there, which stays untouched).
-  ChangeRecord(FileSystem& files, const std::u16string& path, const FileStamp& file,
-               std::string_view text);
+  ChangeRecord(FileSystem& files, const std::u16string& path);
   ~ChangeRecord();
   ChangeRecord(const ChangeRecord&) = delete;
   ChangeRecord& operator=(const ChangeRecord&) = delete;
 
+  // Writes and flushes the record of text meant for the file of that stamp.
+  // The error has nameTaken() when a file of the record's name is there,
+  // which stays untouched.
+  Outcome<> write(const FileStamp& file, std::string_view text);
   void keep() { kept_ = true; }
 
  private:
   FileSystem& files_;
   std::u16string recordPath_;
+  bool written_ = false;
   bool kept_ = false;
 };
 
@@ -57,8 +60,8 @@ class ChangeRecord {
 // save began and did not end, and removes the record; removes a record of
 // ours that does not prove itself, or that is meant for another file than
 // the one at path now, and changes nothing then. With no record, this costs
-// one failed open. Throws SettingsError when the change cannot be finished;
-// the record then stays.
-void finishInterruptedChange(FileSystem& files, const std::u16string& path);
+// one failed open. Fails when the change cannot be finished; the record
+// then stays.
+Outcome<> finishInterruptedChange(FileSystem& files, const std::u16string& path);
 
 }  // namespace settings

@@ -2,18 +2,18 @@
 
 namespace settings {
 
-void writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes) {
-  std::unique_ptr<OpenFile> file = files.createNew(path);
-  try {
-    file->writeAt(0, bytes);
-    file->flush();
-    file->close();
-  } catch (...) {
+Outcome<> writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes) {
+  Outcome<std::unique_ptr<OpenFile>> file = files.createNew(path);
+  if (!file) return file.error();
+  Outcome<> written = (*file)->writeAt(0, bytes);
+  if (written) written = (*file)->flush();
+  if (written) written = (*file)->close();
+  if (!written) {
     // Closed first: Windows removes no file that is still open.
-    file.reset();
+    file->reset();
     files.removeQuietly(path);
-    throw;
   }
+  return written;
 }
 
 }  // namespace settings

@@ -2,9 +2,11 @@
 // The few file operations a save of the settings file needs, so that one
 // save procedure serves every platform and a test can make any step fail.
 //
-// Every operation that fails throws SettingsError: its message names the
+// Every operation that fails answers a SettingsError: its message names the
 // path the operation was given, its cause is the system's text, and busy()
 // tells a refusal because someone else has the file open (which passes).
+#include "settings/Outcome.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -44,20 +46,20 @@ struct FileContents {
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
-  // The whole contents as they are now, or throws.
-  virtual std::string readAll() = 0;
+  // The whole contents as they are now.
+  virtual Outcome<std::string> readAll() = 0;
   // Writes all the bytes at the offset, lengthening the file if they reach
-  // past its end; throws, possibly with a part written. A write that takes
+  // past its end; a failure may leave a part written. A write that takes
   // none is a failure.
-  virtual void writeAt(std::uint64_t offset, std::string_view bytes) = 0;
-  // Cuts the file to the length, or lengthens it; or throws.
-  virtual void setLength(std::uint64_t length) = 0;
-  // Data and metadata reach the disk, or throws.
-  virtual void flush() = 0;
-  // Closes the file now, or throws.
-  virtual void close() = 0;
-  // The open file's stamp, or throws.
-  virtual FileStamp stamp() = 0;
+  virtual Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Cuts the file to the length, or lengthens it.
+  virtual Outcome<> setLength(std::uint64_t length) = 0;
+  // Data and metadata reach the disk.
+  virtual Outcome<> flush() = 0;
+  // Closes the file now.
+  virtual Outcome<> close() = 0;
+  // The open file's stamp.
+  virtual Outcome<FileStamp> stamp() = 0;
 };
 
 // A new file that holds a text until it takes another file's place. It is
@@ -67,9 +69,9 @@ class TemporaryFile : public OpenFile {
  public:
   // Puts this file in target's place in one step, target's folder being the
   // one it was made in, and closes it. On failure both stay as they were
-  // and this one stays open; throws, with busy() while someone has target
+  // and this one stays open; the error has busy() while someone has target
   // open.
-  virtual void replace(const std::u16string& target) = 0;
+  virtual Outcome<> replace(const std::u16string& target) = 0;
 };
 
 // The file a save writes, found by following the path it was asked to save.
@@ -94,34 +96,33 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The file's bytes; nothing when no file stands at the path (neither it
-  // nor its folder exists); throws when one does but cannot be read, with
+  // nor its folder exists); an error when one does but cannot be read, with
   // busy() while someone else holds it so that nobody may read it.
-  virtual std::optional<FileContents> readIfExists(const std::u16string& path) = 0;
+  virtual Outcome<std::optional<FileContents>> readIfExists(const std::u16string& path) = 0;
 
-  // How the file at path stands now; nothing when none stands there.
-  // Throws when that cannot be learnt.
-  virtual std::optional<FileStamp> stampIfExists(const std::u16string& path) = 0;
+  // How the file at path stands now; nothing when none stands there; an
+  // error when that cannot be learnt.
+  virtual Outcome<std::optional<FileStamp>> stampIfExists(const std::u16string& path) = 0;
 
-  // Where a save of path writes. Throws, having changed and left nothing,
+  // Where a save of path writes. An error, having changed and left nothing,
   // when the path cannot be followed (access denied, a loop of links, a
   // missing folder, a kind of link the program does not know) and when the
   // file is read-only: whoever made it so asked for it to stay as it is.
-  virtual SaveTarget findSaveTarget(const std::u16string& path) = 0;
+  virtual Outcome<SaveTarget> findSaveTarget(const std::u16string& path) = 0;
 
-  // Makes a file that did not exist, to stay. Throws with nameTaken() when
-  // a file of that name is there already, which stays untouched; throws on
-  // any other failure.
-  virtual std::unique_ptr<OpenFile> createNew(const std::u16string& path) = 0;
+  // Makes a file that did not exist, to stay. An error with nameTaken()
+  // when a file of that name is there already, which stays untouched.
+  virtual Outcome<std::unique_ptr<OpenFile>> createNew(const std::u16string& path) = 0;
 
   // Makes a temporary file of a name that did not exist, with the
-  // attributes of a SaveTarget. Throws as createNew does.
-  virtual std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
-                                                         std::uint32_t attributes) = 0;
+  // attributes of a SaveTarget. Fails as createNew does.
+  virtual Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& path,
+                                                                  std::uint32_t attributes) = 0;
 
   // Opens an existing file for reading and changing in place; nothing is
-  // truncated, and nobody else may write to it while it is open. Throws,
-  // with busy() while someone else writes to it.
-  virtual std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) = 0;
+  // truncated, and nobody else may write to it while it is open. The error
+  // has busy() while someone else writes to it.
+  virtual Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& path) = 0;
 
   // The names in path's folder that begin with path's own name, each as a
   // full path; empty when there are none or they cannot be listed.
@@ -140,8 +141,8 @@ class FileSystem {
 // The platform's own file system.
 FileSystem& platformFileSystem();
 
-// Makes a file that did not exist, holding the bytes on disk. On failure
-// throws as createNew does, and nothing of the file stays.
-void writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes);
+// Makes a file that did not exist, holding the bytes on disk. Fails as
+// createNew does, and nothing of the file stays then.
+Outcome<> writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes);
 
 }  // namespace settings

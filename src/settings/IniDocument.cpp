@@ -1,7 +1,6 @@
 #include "settings/IniDocument.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace settings {
 namespace {
@@ -14,11 +13,6 @@ std::u16string_view trim(std::u16string_view text) {
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-// Simple letter case is enough for the names this program writes.
-char16_t foldCase(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
 std::u16string_view cutAtLineBreak(std::u16string_view value) {
@@ -42,21 +36,6 @@ void forEachLine(std::u16string_view text, OnLine onLine) {
 }
 
 }  // namespace
-
-std::size_t IniDocument::FoldedHash::operator()(std::u16string_view name) const noexcept {
-  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char16_t c : name) hash = (hash ^ foldCase(c)) * 1099511628211u;
-  return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-bool IniDocument::FoldedEqual::operator()(std::u16string_view a,
-                                          std::u16string_view b) const noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  }
-  return true;
-}
 
 IniDocument IniDocument::parse(std::u16string text) {
   IniDocument document;
@@ -92,7 +71,7 @@ std::u16string_view IniDocument::keep(std::u16string_view text) {
 }
 
 IniDocument::Section& IniDocument::appendSection(std::u16string_view name) {
-  firstSectionByName_.try_emplace(name, sections_.size());
+  firstSectionByName_.add(name, sections_.size());
   Section& section = sections_.emplace_back();
   section.name = name;
   section.first = lines_.size();
@@ -110,12 +89,12 @@ void IniDocument::forEachLineOf(const Section& section, OnLine onLine) const {
   for (const Line& line : section.added) onLine(line);
 }
 
-IniDocument::NameIndex& IniDocument::entriesOf(const Section& section) const {
+NameIndex& IniDocument::entriesOf(const Section& section) const {
   if (!section.firstEntryByKey) {
     section.firstEntryByKey = std::make_unique<NameIndex>();
     std::size_t position = 0;
     forEachLineOf(section, [&](const Line& line) {
-      if (line.isEntry) section.firstEntryByKey->try_emplace(line.key, position);
+      if (line.isEntry) section.firstEntryByKey->add(line.key, position);
       ++position;
     });
   }
@@ -123,35 +102,33 @@ IniDocument::NameIndex& IniDocument::entriesOf(const Section& section) const {
 }
 
 const IniDocument::Section* IniDocument::findSection(std::u16string_view name) const {
-  const auto found = firstSectionByName_.find(name);
-  return found == firstSectionByName_.end() ? nullptr : &sections_[found->second];
+  const std::size_t* found = firstSectionByName_.find(name);
+  return found == nullptr ? nullptr : &sections_[*found];
 }
 
 const std::u16string_view* IniDocument::find(std::u16string_view section,
                                              std::u16string_view key) const {
   const Section* found = findSection(section);
   if (found == nullptr) return nullptr;
-  const NameIndex& entries = entriesOf(*found);
-  const auto entry = entries.find(key);
-  return entry == entries.end() ? nullptr : &lineAt(*found, entry->second).value;
+  const std::size_t* entry = entriesOf(*found).find(key);
+  return entry == nullptr ? nullptr : &lineAt(*found, *entry).value;
 }
 
 void IniDocument::set(std::u16string_view section, std::u16string_view key,
                       std::u16string_view value) {
-  const auto found = firstSectionByName_.find(section);
-  Section& target = found == firstSectionByName_.end() ? appendSection(keep(section))
-                                                       : sections_[found->second];
+  const std::size_t* found = firstSectionByName_.find(section);
+  Section& target = found == nullptr ? appendSection(keep(section)) : sections_[*found];
   const Line line{true, keep(key), keep(cutAtLineBreak(value))};
   NameIndex& entries = entriesOf(target);
-  const auto entry = entries.find(key);
-  if (entry == entries.end()) {
-    entries.try_emplace(line.key, target.count + target.added.size());
+  const std::size_t* entry = entries.find(key);
+  if (entry == nullptr) {
+    entries.add(line.key, target.count + target.added.size());
     target.added.push_back(line);
-  } else if (entry->second < target.count) {
+  } else if (*entry < target.count) {
     // The index keeps pointing at the first spelling's text, which stays.
-    lines_[target.first + entry->second] = line;
+    lines_[target.first + *entry] = line;
   } else {
-    target.added[entry->second - target.count] = line;
+    target.added[*entry - target.count] = line;
   }
 }
 

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "settings/NameIndex.h"
 
 namespace settings {
 
@@ -39,15 +40,6 @@ class IniDocument {
   std::u16string serialize() const;
 
  private:
-  // Names compare without regard to ASCII letter case, without folded copies.
-  struct FoldedHash {
-    std::size_t operator()(std::u16string_view name) const noexcept;
-  };
-  struct FoldedEqual {
-    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept;
-  };
-  using NameIndex = std::unordered_map<std::u16string_view, std::size_t, FoldedHash, FoldedEqual>;
-
   struct Line {
     bool isEntry;
     std::u16string_view key;  // for a line without "=", its whole trimmed text

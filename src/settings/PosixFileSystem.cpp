@@ -45,8 +45,8 @@ Refusal refusalOf(int error) {
   }
 }
 
-[[noreturn]] void failWriting(const std::u16string& path, int error = errno) {
-  throw cannotWrite(path, causeOf(error), refusalOf(error));
+SettingsError writingError(const std::u16string& path, int error = errno) {
+  return cannotWrite(path, causeOf(error), refusalOf(error));
 }
 
 class FileDescriptor {
@@ -65,28 +65,29 @@ class FileDescriptor {
 };
 
 // Writes all the bytes from the offset on.
-void writeAll(int fd, off_t offset, std::string_view bytes, const std::u16string& path) {
+Outcome<> writeAll(int fd, off_t offset, std::string_view bytes, const std::u16string& path) {
   while (!bytes.empty()) {
     const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      failWriting(path);
+      return writingError(path);
     }
     // Nothing taken and no error: the disk has no room left.
-    if (written == 0) failWriting(path, ENOSPC);
+    if (written == 0) return writingError(path, ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(written));
     offset += written;
   }
+  return {};
 }
 
-std::string readToEnd(int fd, const std::u16string& path) {
+Outcome<std::string> readToEnd(int fd, const std::u16string& path) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw cannotOpen(path, causeOf(errno));
+      return cannotOpen(path, causeOf(errno));
     }
     if (got == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -109,27 +110,30 @@ class PosixFile : public Kind {
  public:
   PosixFile(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
 
-  std::string readAll() override { return readToEnd(fd_.get(), path_); }
+  Outcome<std::string> readAll() override { return readToEnd(fd_.get(), path_); }
 
-  void writeAt(std::uint64_t offset, std::string_view bytes) override {
-    writeAll(fd_.get(), static_cast<off_t>(offset), bytes, path_);
+  Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
+    return writeAll(fd_.get(), static_cast<off_t>(offset), bytes, path_);
   }
 
-  void setLength(std::uint64_t length) override {
-    if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) failWriting(path_);
+  Outcome<> setLength(std::uint64_t length) override {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) return writingError(path_);
+    return {};
   }
 
-  void flush() override {
-    if (::fsync(fd_.get()) != 0) failWriting(path_);
+  Outcome<> flush() override {
+    if (::fsync(fd_.get()) != 0) return writingError(path_);
+    return {};
   }
 
-  void close() override {
-    if (::close(fd_.release()) != 0) failWriting(path_);
+  Outcome<> close() override {
+    if (::close(fd_.release()) != 0) return writingError(path_);
+    return {};
   }
 
-  FileStamp stamp() override {
+  Outcome<FileStamp> stamp() override {
     struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) failWriting(path_);
+    if (::fstat(fd_.get(), &info) != 0) return writingError(path_);
     return stampOf(info);
   }
 
@@ -154,19 +158,21 @@ class PosixTemporary final : public PosixFile<TemporaryFile> {
     if (named_ && !placed_) ::unlink(utf16ToUtf8(path_).c_str());
   }
 
-  void replace(const std::u16string& target) override {
+  Outcome<> replace(const std::u16string& target) override {
     const std::string name = utf16ToUtf8(path_);
     if (!named_) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) failWriting(target);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return writingError(target);
+      }
     }
     if (std::rename(name.c_str(), utf16ToUtf8(target).c_str()) != 0) {
       const int error = errno;
       if (!named_) ::unlink(name.c_str());
-      failWriting(target, error);
+      return writingError(target, error);
     }
     placed_ = true;
-    close();
+    return close();
   }
 
  private:
@@ -181,62 +187,66 @@ constexpr int kMostLinksFollowed = 40;
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::optional<FileContents> readIfExists(const std::u16string& path) override {
+  Outcome<std::optional<FileContents>> readIfExists(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-      throw cannotOpen(path, causeOf(errno));
+      if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileContents>();
+      return cannotOpen(path, causeOf(errno));
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw cannotOpen(path, causeOf(errno));
-    if (S_ISDIR(info.st_mode)) throw cannotOpen(path, causeOf(EISDIR));
-    return FileContents{readToEnd(fd.get(), path), stampOf(info)};
+    if (::fstat(fd.get(), &info) != 0) return cannotOpen(path, causeOf(errno));
+    if (S_ISDIR(info.st_mode)) return cannotOpen(path, causeOf(EISDIR));
+    Outcome<std::string> bytes = readToEnd(fd.get(), path);
+    if (!bytes) return bytes.error();
+    return std::optional<FileContents>(FileContents{std::move(*bytes), stampOf(info)});
   }
 
-  std::optional<FileStamp> stampIfExists(const std::u16string& path) override {
+  Outcome<std::optional<FileStamp>> stampIfExists(const std::u16string& path) override {
     struct stat info {};
     if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-      failWriting(path);
+      if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileStamp>();
+      return writingError(path);
     }
-    return stampOf(info);
+    return std::optional<FileStamp>(stampOf(info));
   }
 
-  SaveTarget findSaveTarget(const std::u16string& path) override {
+  Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override {
     const std::string name = utf16ToUtf8(path);
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) {
       // Only "no such file" means there is none yet; any other refusal
       // (access denied, a loop of links) ends the save.
-      if (errno != ENOENT) failWriting(path);
+      if (errno != ENOENT) return writingError(path);
       return missingTarget(path);
     }
+    Outcome<std::u16string> real = resolved(name, path);
+    if (!real) return real.error();
     SaveTarget target;
-    target.path = resolved(name, path);
-    if (S_ISDIR(info.st_mode)) failWriting(path, EISDIR);
+    target.path = std::move(*real);
+    if (S_ISDIR(info.st_mode)) return writingError(path, EISDIR);
     // Root may write to a file without write permission; the program
     // leaves it as it is.
-    if ((info.st_mode & kAnyWriteBit) == 0) failWriting(path, EACCES);
+    if ((info.st_mode & kAnyWriteBit) == 0) return writingError(path, EACCES);
     target.hasOtherNames = info.st_nlink > 1;
     target.keptAttributes = info.st_mode & kKeptModeBits;
     target.stamp = stampOf(info);
     return target;
   }
 
-  std::unique_ptr<OpenFile> createNew(const std::u16string& path) override {
+  Outcome<std::unique_ptr<OpenFile>> createNew(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) throw cannotCreate(path, causeOf(errno), refusalOf(errno));
-    auto file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
+    if (fd.get() < 0) return cannotCreate(path, causeOf(errno), refusalOf(errno));
+    std::unique_ptr<OpenFile> file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
     fd.release();
     return file;
   }
 
-  std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
-                                                 std::uint32_t attributes) override {
+  Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& path,
+                                                          std::uint32_t attributes) override {
     const std::string name = utf16ToUtf8(path);
     struct stat info {};
     // The name it will have must be free now, as a named one's would be.
-    if (::lstat(name.c_str(), &info) == 0) throw cannotCreate(path, causeOf(EEXIST), Refusal::NameTaken);
+    if (::lstat(name.c_str(), &info) == 0) return cannotCreate(path, causeOf(EEXIST), Refusal::NameTaken);
     bool named = false;
     int fd = -1;
 #ifdef O_TMPFILE
@@ -246,18 +256,18 @@ class PosixFileSystem final : public FileSystem {
       named = true;
       fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
-    if (fd < 0) throw cannotCreate(path, causeOf(errno), refusalOf(errno));
-    auto file = std::make_unique<PosixTemporary>(fd, path, named);
+    if (fd < 0) return cannotCreate(path, causeOf(errno), refusalOf(errno));
+    std::unique_ptr<TemporaryFile> file = std::make_unique<PosixTemporary>(fd, path, named);
     if (attributes != 0 && ::fchmod(fd, static_cast<mode_t>(attributes)) != 0) {
-      throw cannotCreate(path, causeOf(errno));
+      return cannotCreate(path, causeOf(errno));
     }
     return file;
   }
 
-  std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
+  Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& path) override {
     FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0) failWriting(path);
-    auto file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
+    if (fd.get() < 0) return writingError(path);
+    std::unique_ptr<OpenFile> file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
     fd.release();
     return file;
   }
@@ -295,33 +305,35 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  static std::u16string resolved(const std::string& name, const std::u16string& path) {
+  static Outcome<std::u16string> resolved(const std::string& name, const std::u16string& path) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-    if (!real) failWriting(path);
+    if (!real) return writingError(path);
     return utf8ToUtf16(real.get());
   }
 
   // Where the links at path lead, followed by hand since the last one leads
   // nowhere; nothing is made, so nothing can be claimed as made.
-  static SaveTarget missingTarget(const std::u16string& path) {
+  static Outcome<SaveTarget> missingTarget(const std::u16string& path) {
     std::string current = utf16ToUtf8(path);
     for (int followed = 0;; ++followed) {
       struct stat info {};
       if (::lstat(current.c_str(), &info) != 0) {
-        if (errno != ENOENT) failWriting(path);
+        if (errno != ENOENT) return writingError(path);
         break;
       }
-      if (!S_ISLNK(info.st_mode) || followed == kMostLinksFollowed) failWriting(path, ELOOP);
+      if (!S_ISLNK(info.st_mode) || followed == kMostLinksFollowed) return writingError(path, ELOOP);
       std::string leadsTo(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
       const ssize_t length = ::readlink(current.c_str(), leadsTo.data(), leadsTo.size());
-      if (length <= 0) failWriting(path);
+      if (length <= 0) return writingError(path);
       leadsTo.resize(static_cast<std::size_t>(length));
       current = leadsTo.front() == '/' ? leadsTo : folderOf(current) + "/" + leadsTo;
     }
+    // Its folder must be there; the file is made in it by the save.
+    Outcome<std::u16string> folder = resolved(folderOf(current), path);
+    if (!folder) return folder.error();
     SaveTarget target;
     target.missing = true;
-    // Its folder must be there; the file is made in it by the save.
-    target.path = resolved(folderOf(current), path) + u"/" + utf8ToUtf16(current.substr(current.rfind('/') + 1));
+    target.path = *folder + u"/" + utf8ToUtf16(current.substr(current.rfind('/') + 1));
     return target;
   }
 

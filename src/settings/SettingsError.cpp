@@ -23,8 +23,6 @@ std::u16string describe(const std::u16string& what, const std::u16string& path,
 SettingsError::SettingsError(std::u16string message, std::u16string cause, Refusal refusal)
     : message_(std::move(message)), cause_(std::move(cause)), refusal_(refusal) {}
 
-const char* SettingsError::what() const noexcept { return "the settings file cannot be read or written"; }
-
 SettingsError cannotOpen(const std::u16string& path, const std::u16string& cause,
                          SettingsError::Refusal refusal) {
   return SettingsError(describe(u"を開けません。", path, cause), cause, refusal);

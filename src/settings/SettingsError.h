@@ -1,13 +1,13 @@
 #pragma once
 // The one error the settings file raises: the file could not be read or
 // written. Its message names the full path and gives the system's own text
-// for the cause, ready to be shown to the user.
-#include <exception>
+// for the cause, ready to be shown to the user. It travels as a value
+// (Outcome.h), never thrown.
 #include <string>
 
 namespace settings {
 
-class SettingsError : public std::exception {
+class SettingsError {
  public:
   // Why a file operation was refused, where the save acts on it.
   enum class Refusal {
@@ -18,9 +18,6 @@ class SettingsError : public std::exception {
 
   explicit SettingsError(std::u16string message, std::u16string cause = {},
                          Refusal refusal = Refusal::Other);
-  // The text is UTF-16 and only message() carries it; a narrow copy would
-  // bring the library's whole narrow string machinery into the program.
-  const char* what() const noexcept override;
   const std::u16string& message() const noexcept { return message_; }
   // The system's text for the cause alone.
   const std::u16string& cause() const noexcept { return cause_; }

@@ -27,10 +27,15 @@ class SettingsFile::Rewritten final : public NewText {
   const SettingsFile& file_;
 };
 
-SettingsFile::SettingsFile(std::u16string path, FileSystem& files)
-    : files_(files), path_(std::move(path)) {
-  finishInterruptedChange(files_, path_);
-  read_ = BusyPatience(files_).retried([&] { return files_.readIfExists(path_); });
+Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files) {
+  if (Outcome<> finished = finishInterruptedChange(files, path); !finished) return finished.error();
+  Outcome<std::optional<FileContents>> read = BusyPatience(files).retried([&] { return files.readIfExists(path); });
+  if (!read) return read.error();
+  return SettingsFile(files, std::move(path), std::move(*read));
+}
+
+SettingsFile::SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read)
+    : files_(files), path_(std::move(path)), read_(std::move(read)) {
   if (read_) {
     DecodedText decoded = decodeText(read_->bytes);
     encoding_ = decoded.encoding;
@@ -66,8 +71,8 @@ void SettingsFile::write(std::u16string_view section, std::u16string_view key, s
   writes_.push_back(Write{std::u16string(section), std::u16string(key), std::move(value)});
 }
 
-void SettingsFile::updateFile() {
-  saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this));
+Outcome<> SettingsFile::updateFile() {
+  return saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this));
 }
 
 }  // namespace settings

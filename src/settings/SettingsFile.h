@@ -18,9 +18,9 @@ class SettingsFile {
  public:
   // A missing file is an empty one. A change in place that an earlier save
   // could not end is finished first. A file someone holds so that nobody may
-  // read it is waited for as a save waits. Throws SettingsError when a file
-  // stands at the path but cannot be read.
-  explicit SettingsFile(std::u16string path, FileSystem& files = platformFileSystem());
+  // read it is waited for as a save waits. Fails when a file stands at the
+  // path but cannot be read.
+  static Outcome<SettingsFile> open(std::u16string path, FileSystem& files = platformFileSystem());
 
   std::int32_t readInteger(std::u16string_view section, std::u16string_view key,
                            std::int32_t fallback) const;
@@ -31,12 +31,14 @@ class SettingsFile {
                    std::u16string_view value);
 
   // Writes the whole text to the file on disk, in the encoding it was read
-  // in, by saveKeepingOneTextWhole; throws its SettingsError. Where another
+  // in, by saveKeepingOneTextWhole, and answers as it does. Where another
   // program changed the file since it was opened here, the values written
   // here go into the text as that program left it.
-  void updateFile();
+  Outcome<> updateFile();
 
  private:
+  SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read);
+
   struct Write {
     std::u16string section;
     std::u16string key;

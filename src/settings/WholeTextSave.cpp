@@ -53,95 +53,101 @@ void removeLeftovers(FileSystem& files, const std::u16string& target) {
 template <class Make>
 auto underAFreeName(FileSystem& files, const std::u16string& target, Make make) {
   for (int attempt = 1;; ++attempt) {
-    try {
-      return make(temporaryName(files, target));
-    } catch (const SettingsError& error) {
-      if (!error.nameTaken() || attempt == kNameAttempts) throw;
-    }
+    auto made = make(temporaryName(files, target));
+    if (made || !made.error().nameTaken() || attempt == kNameAttempts) return made;
   }
 }
 
-// An error already worded for the user, naming the settings file.
-struct ForTheUser {
-  SettingsError error;
-};
+// The user knows the settings file, not the temporary one beside it.
+SettingsError naming(const std::u16string& path, const SettingsError& error) {
+  return cannotWrite(path, error.cause());
+}
 
 // Puts the old bytes back after a change in place failed; false when that
 // fails too.
-bool writeBack(OpenFile& file, std::string_view old, bool begun) noexcept {
-  try {
-    if (begun) file.writeAt(0, old);
-    file.setLength(old.size());
-    file.flush();
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool writeBack(OpenFile& file, std::string_view old, bool begun) {
+  if (begun && !file.writeAt(0, old)) return false;
+  return file.setLength(old.size()) && file.flush();
 }
 
 // The new text, for the user to take, where a change in place could not be
 // made; its path, or nothing when not even that could be written.
-std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) noexcept {
-  try {
-    return underAFreeName(files, target.path, [&](const std::u16string& name) {
-      writeNewFile(files, name, bytes);
-      return name;
-    });
-  } catch (...) {
-    return {};
-  }
+std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
+  std::u16string copy;
+  const Outcome<> written = underAFreeName(files, target.path, [&](const std::u16string& name) {
+    copy = name;
+    return writeNewFile(files, name, bytes);
+  });
+  return written ? copy : std::u16string();
 }
 
 // For a file with several names. Nobody else writes to it while it is open
 // here, so the text is made from what it holds now. The record of the change
 // stands beside it before a byte changes; the file is then lengthened first,
 // so a full disk fails while the old bytes are all there; only then is the
-// new text written over the old.
-void changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarget& target,
-                   const NewText& text, BusyPatience& patience) {
-  const std::unique_ptr<OpenFile> file = patience.retried([&] { return files.openInPlace(target.path); });
-  const std::string old = file->readAll();
+// new text written over the old. Every error names path.
+Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarget& target,
+                        const NewText& text, BusyPatience& patience) {
+  const Outcome<std::unique_ptr<OpenFile>> opened =
+      patience.retried([&] { return files.openInPlace(target.path); });
+  if (!opened) return naming(path, opened.error());
+  OpenFile& file = **opened;
+  const Outcome<std::string> read = file.readAll();
+  if (!read) return naming(path, read.error());
+  const std::string_view old = *read;
   const std::string bytes = text.from(old);
-  ChangeRecord record(files, path, file->stamp(), bytes);
+  const Outcome<FileStamp> stamp = file.stamp();
+  if (!stamp) return naming(path, stamp.error());
+  ChangeRecord record(files, path);
+  if (Outcome<> recorded = record.write(*stamp, bytes); !recorded) return naming(path, recorded.error());
   bool begun = false;
-  try {
-    if (bytes.size() > old.size()) file->writeAt(old.size(), std::string_view(bytes).substr(old.size()));
+  Outcome<> changed;
+  if (bytes.size() > old.size()) changed = file.writeAt(old.size(), std::string_view(bytes).substr(old.size()));
+  if (changed) {
     begun = true;
-    file->writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size())));
-    file->setLength(bytes.size());
-    file->flush();
-  } catch (const SettingsError& error) {
-    const bool oldTextBack = writeBack(*file, old, begun);
-    // The file is neither text now: the record makes it the new one later.
-    if (!oldTextBack) record.keep();
-    if (oldTextBack && !begun) throw;
-    throw ForTheUser{cannotWriteInPlace(path, error.cause(), oldTextBack, keptCopy(files, target, bytes))};
+    changed = file.writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size())));
   }
+  if (changed) changed = file.setLength(bytes.size());
+  if (changed) changed = file.flush();
+  if (changed) return {};
+  const bool oldTextBack = writeBack(file, old, begun);
+  // The file is neither text now: the record makes it the new one later.
+  if (!oldTextBack) record.keep();
+  if (oldTextBack && !begun) return naming(path, changed.error());
+  return cannotWriteInPlace(path, changed.error().cause(), oldTextBack, keptCopy(files, target, bytes));
 }
 
-FileContents readNow(FileSystem& files, const std::u16string& path, BusyPatience& patience) {
-  return patience.retried([&] { return files.readIfExists(path); }).value_or(FileContents{});
+Outcome<FileContents> readNow(FileSystem& files, const std::u16string& path, BusyPatience& patience) {
+  Outcome<std::optional<FileContents>> read = patience.retried([&] { return files.readIfExists(path); });
+  if (!read) return read.error();
+  return std::move(*read).value_or(FileContents{});
 }
 
 // The text is made from the file as it was read; before it takes the file's
 // place, the file must still be that one, else it is read and made again.
-void moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContents current,
-                   const NewText& text, BusyPatience& patience) {
+Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContents current,
+                        const NewText& text, BusyPatience& patience) {
   for (int reread = 0;; ++reread) {
-    const std::unique_ptr<TemporaryFile> temporary =
+    const Outcome<std::unique_ptr<TemporaryFile>> made =
         underAFreeName(files, target.path, [&](const std::u16string& name) {
           return files.createTemporary(name, target.keptAttributes);
         });
-    temporary->writeAt(0, text.from(current.bytes));
-    temporary->flush();
-    const bool replaced = patience.retried([&] {
-      const FileStamp now = files.stampIfExists(target.path).value_or(FileStamp{});
-      if (now != current.stamp && reread < kRereads) return false;
-      temporary->replace(target.path);
+    if (!made) return made.error();
+    TemporaryFile& temporary = **made;
+    if (Outcome<> written = temporary.writeAt(0, text.from(current.bytes)); !written) return written;
+    if (Outcome<> flushed = temporary.flush(); !flushed) return flushed;
+    const Outcome<bool> replaced = patience.retried([&]() -> Outcome<bool> {
+      const Outcome<std::optional<FileStamp>> now = files.stampIfExists(target.path);
+      if (!now) return now.error();
+      if (now->value_or(FileStamp{}) != current.stamp && reread < kRereads) return false;
+      if (Outcome<> placed = temporary.replace(target.path); !placed) return placed.error();
       return true;
     });
-    if (replaced) return;
-    current = readNow(files, target.path, patience);
+    if (!replaced) return replaced.error();
+    if (*replaced) return {};
+    Outcome<FileContents> again = readNow(files, target.path, patience);
+    if (!again) return again.error();
+    current = std::move(*again);
   }
 }
 
@@ -156,30 +162,27 @@ class FixedText final : public NewText {
 
 }  // namespace
 
-void saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
-                             const std::optional<FileContents>& read, const NewText& text) {
-  try {
-    BusyPatience patience(files);
-    const SaveTarget target = files.findSaveTarget(path);
-    removeLeftovers(files, target.path);
-    if (target.hasOtherNames) {
-      changeInPlace(files, path, target, text, patience);
-      return;
-    }
-    FileContents current = read.value_or(FileContents{});
-    if (current.stamp != target.stamp) current = readNow(files, target.path, patience);
-    moveIntoPlace(files, target, std::move(current), text, patience);
-  } catch (const ForTheUser& reported) {
-    throw reported.error;
-  } catch (const SettingsError& error) {
-    // The user knows the settings file, not the temporary one beside it.
-    throw cannotWrite(path, error.cause());
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
+                                  const std::optional<FileContents>& read, const NewText& text) {
+  BusyPatience patience(files);
+  const Outcome<SaveTarget> target = files.findSaveTarget(path);
+  if (!target) return naming(path, target.error());
+  removeLeftovers(files, target->path);
+  if (target->hasOtherNames) return changeInPlace(files, path, *target, text, patience);
+  FileContents current = read.value_or(FileContents{});
+  if (current.stamp != target->stamp) {
+    Outcome<FileContents> now = readNow(files, target->path, patience);
+    if (!now) return naming(path, now.error());
+    current = std::move(*now);
   }
+  const Outcome<> moved = moveIntoPlace(files, *target, std::move(current), text, patience);
+  if (!moved) return naming(path, moved.error());
+  return {};
 }
 
-void saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes) {
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes) {
   const FixedText text(bytes);
-  saveKeepingOneTextWhole(files, path, std::nullopt, text);
+  return saveKeepingOneTextWhole(files, path, std::nullopt, text);
 }
 
 }  // namespace settings

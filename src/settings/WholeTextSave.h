@@ -36,17 +36,17 @@ class NewText {
 // step refused because someone has the file open is tried again for about
 // two seconds.
 //
-// On failure throws SettingsError naming path (never a file of the save's)
-// and the cause. The file then holds its old text whole and nothing the save
+// A failure answers a SettingsError naming path (never a file of the
+// save's) and the cause. The file then holds its old text whole and nothing the save
 // made is left, with one exception: when a change in place failed after it
 // had begun, the old text is written back, and a copy of the new text stays
 // beside the file; the message says whether the old text is back and where
 // the new one is. Where the old text could not be written back, the record
 // stays too, and the next read finishes the change.
-void saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
-                             const std::optional<FileContents>& read, const NewText& text);
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
+                                  const std::optional<FileContents>& read, const NewText& text);
 
 // The same for a text that does not depend on what the file holds.
-void saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes);
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes);
 
 }  // namespace settings

@@ -60,20 +60,20 @@ Refusal refusalOf(DWORD error) {
   }
 }
 
-[[noreturn]] void failWriting(const std::u16string& path, DWORD error = GetLastError()) {
-  throw cannotWrite(path, causeOf(error), refusalOf(error));
+SettingsError writingError(const std::u16string& path, DWORD error = GetLastError()) {
+  return cannotWrite(path, causeOf(error), refusalOf(error));
 }
 
 // Reading is refused as busy only by a sharing or lock violation: access
 // denied means what it says there.
-[[noreturn]] void failReading(const std::u16string& path, DWORD error = GetLastError()) {
-  throw cannotOpen(path, causeOf(error), isSharingRefusal(error) ? Refusal::Busy : Refusal::Other);
+SettingsError readingError(const std::u16string& path, DWORD error = GetLastError()) {
+  return cannotOpen(path, causeOf(error), isSharingRefusal(error) ? Refusal::Busy : Refusal::Other);
 }
 
 // The user could not do this without elevation: refused as the system
 // refuses it, and not as a busy file, which would be waited for.
-[[noreturn]] void refuseWriting(const std::u16string& path) {
-  throw cannotWrite(path, causeOf(ERROR_ACCESS_DENIED));
+SettingsError refusedToTheUser(const std::u16string& path) {
+  return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED));
 }
 
 // The folder part of a path, and the name in it.
@@ -93,36 +93,39 @@ support::UniqueFile openFolderOf(const std::u16string& path, DWORD access) {
 }
 
 // The user may make a file in path's folder.
-void checkUserMayAddTo(const std::u16string& path) {
+Outcome<> checkUserMayAddTo(const std::u16string& path) {
   const support::UniqueFile folder = openFolderOf(path, FILE_TRAVERSE);
-  if (!folder) failWriting(path);
-  if (!userMay(folder.get(), FILE_ADD_FILE)) refuseWriting(path);
+  if (!folder) return writingError(path);
+  if (!userMay(folder.get(), FILE_ADD_FILE)) return refusedToTheUser(path);
+  return {};
 }
 
 // Writes all the bytes where the file pointer stands.
-void writeAll(HANDLE file, std::string_view bytes, const std::u16string& path) {
+Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& path) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) failWriting(path);
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return writingError(path);
     // Nothing taken and no error: the volume has no room left.
-    if (written == 0) throw cannotWrite(path, causeOf(ERROR_DISK_FULL));
+    if (written == 0) return writingError(path, ERROR_DISK_FULL);
     bytes.remove_prefix(written);
   }
+  return {};
 }
 
-void moveTo(HANDLE file, std::uint64_t offset, const std::u16string& path) {
+Outcome<> moveTo(HANDLE file, std::uint64_t offset, const std::u16string& path) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) failWriting(path);
+  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return writingError(path);
+  return {};
 }
 
-std::string readToEnd(HANDLE file, const std::u16string& path) {
+Outcome<std::string> readToEnd(HANDLE file, const std::u16string& path) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) failReading(path);
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return readingError(path);
     if (got == 0) return bytes;
     bytes.append(buffer, got);
   }
@@ -139,9 +142,9 @@ FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& information) {
   return stamp;
 }
 
-BY_HANDLE_FILE_INFORMATION informationOf(HANDLE file, const std::u16string& path) {
+Outcome<BY_HANDLE_FILE_INFORMATION> informationOf(HANDLE file, const std::u16string& path) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information)) failWriting(path);
+  if (!GetFileInformationByHandle(file, &information)) return writingError(path);
   return information;
 }
 
@@ -157,30 +160,37 @@ class Win32File : public Kind {
   Win32File(support::UniqueFile file, std::u16string path)
       : file_(std::move(file)), path_(std::move(path)) {}
 
-  std::string readAll() override {
-    moveTo(file_.get(), 0, path_);
+  Outcome<std::string> readAll() override {
+    if (Outcome<> moved = moveTo(file_.get(), 0, path_); !moved) return moved.error();
     return readToEnd(file_.get(), path_);
   }
 
-  void writeAt(std::uint64_t offset, std::string_view bytes) override {
-    moveTo(file_.get(), offset, path_);
-    writeAll(file_.get(), bytes, path_);
+  Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
+    if (Outcome<> moved = moveTo(file_.get(), offset, path_); !moved) return moved;
+    return writeAll(file_.get(), bytes, path_);
   }
 
-  void setLength(std::uint64_t length) override {
-    moveTo(file_.get(), length, path_);
-    if (!SetEndOfFile(file_.get())) failWriting(path_);
+  Outcome<> setLength(std::uint64_t length) override {
+    if (Outcome<> moved = moveTo(file_.get(), length, path_); !moved) return moved;
+    if (!SetEndOfFile(file_.get())) return writingError(path_);
+    return {};
   }
 
-  void flush() override {
-    if (!FlushFileBuffers(file_.get())) failWriting(path_);
+  Outcome<> flush() override {
+    if (!FlushFileBuffers(file_.get())) return writingError(path_);
+    return {};
   }
 
-  void close() override {
-    if (!CloseHandle(file_.release())) failWriting(path_);
+  Outcome<> close() override {
+    if (!CloseHandle(file_.release())) return writingError(path_);
+    return {};
   }
 
-  FileStamp stamp() override { return stampOf(informationOf(file_.get(), path_)); }
+  Outcome<FileStamp> stamp() override {
+    const Outcome<BY_HANDLE_FILE_INFORMATION> information = informationOf(file_.get(), path_);
+    if (!information) return information.error();
+    return stampOf(*information);
+  }
 
  protected:
   support::UniqueFile file_;
@@ -221,24 +231,26 @@ class Win32Temporary final : public Win32File<TemporaryFile> {
     if (!vanishes_ && !placed_) DeleteFileW(wide(path_));
   }
 
-  void replace(const std::u16string& target) override {
+  Outcome<> replace(const std::u16string& target) override {
     const std::u16string name = target.substr(nameStart(target));
     // The folder it lands in is the one opened and checked here, whatever
     // its name leads to a moment later.
     const support::UniqueFile folder = openFolderOf(target, FILE_TRAVERSE | FILE_ADD_FILE);
-    if (!folder) failWriting(target);
-    if (!userMay(folder.get(), FILE_ADD_FILE)) refuseWriting(target);
+    if (!folder) return writingError(target);
+    if (!userMay(folder.get(), FILE_ADD_FILE)) return refusedToTheUser(target);
     {
       const support::UniqueFile old(CreateFileW(wide(target), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll,
                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (old) {
-        if (!userMay(old.get(), DELETE) && !userMay(folder.get(), FILE_DELETE_CHILD)) refuseWriting(target);
+        if (!userMay(old.get(), DELETE) && !userMay(folder.get(), FILE_DELETE_CHILD)) {
+          return refusedToTheUser(target);
+        }
         takeOverSecurity(old.get(), file_.get());
       }
     }
     const RenameByHandle functions = renameByHandle();
     if (functions.setInformationFile == nullptr || functions.statusToError == nullptr) {
-      failWriting(target, ERROR_CALL_NOT_IMPLEMENTED);
+      return writingError(target, ERROR_CALL_NOT_IMPLEMENTED);
     }
     // The layout of the system's FILE_RENAME_INFORMATION, the name after it.
     struct Header {
@@ -258,10 +270,10 @@ class Win32Temporary final : public Win32File<TemporaryFile> {
                                                          kFileRenameInformation);
     if (result < 0) {
       if (vanishes_) vanishes_ = markForRemoval(file_.get(), true);
-      failWriting(target, functions.statusToError(result));
+      return writingError(target, functions.statusToError(result));
     }
     placed_ = true;
-    close();
+    return close();
   }
 
  private:
@@ -307,12 +319,12 @@ bool mayPassAReparsePoint(const std::u16string& path) {
 
 // Where the save writes, for the file open as file: its final path, or the
 // path it was opened by where the system has none and no link is on the way.
-std::u16string savePathOf(HANDLE file, const std::u16string& path) {
+Outcome<std::u16string> savePathOf(HANDLE file, const std::u16string& path) {
   std::u16string final = finalPathOf(file);
   if (!final.empty()) return final;
   const DWORD error = GetLastError();
   if (!mayPassAReparsePoint(path)) return path;
-  failWriting(path, error == ERROR_SUCCESS ? ERROR_NOT_SUPPORTED : error);
+  return writingError(path, error == ERROR_SUCCESS ? ERROR_NOT_SUPPORTED : error);
 }
 
 // What a file put in another's place takes over from it.
@@ -324,65 +336,68 @@ bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == E
 
 class Win32FileSystem final : public FileSystem {
  public:
-  std::optional<FileContents> readIfExists(const std::u16string& path) override {
+  Outcome<std::optional<FileContents>> readIfExists(const std::u16string& path) override {
     // Everything shared: a writer that lets others read is no reason to wait.
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
-      if (isMissing(error)) return std::nullopt;
-      failReading(path, error);
+      if (isMissing(error)) return std::optional<FileContents>();
+      return readingError(path, error);
     }
-    if (!userMay(file.get(), FILE_READ_DATA)) failReading(path, ERROR_ACCESS_DENIED);
+    if (!userMay(file.get(), FILE_READ_DATA)) return readingError(path, ERROR_ACCESS_DENIED);
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) failReading(path);
-    std::optional<FileContents> contents(std::in_place);
-    contents->bytes = readToEnd(file.get(), path);
-    contents->stamp = stampOf(information);
-    return contents;
+    if (!GetFileInformationByHandle(file.get(), &information)) return readingError(path);
+    Outcome<std::string> bytes = readToEnd(file.get(), path);
+    if (!bytes) return bytes.error();
+    return std::optional<FileContents>(FileContents{std::move(*bytes), stampOf(information)});
   }
 
-  std::optional<FileStamp> stampIfExists(const std::u16string& path) override {
+  Outcome<std::optional<FileStamp>> stampIfExists(const std::u16string& path) override {
     const support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
-      if (isMissing(error)) return std::nullopt;
-      failWriting(path, error);
+      if (isMissing(error)) return std::optional<FileStamp>();
+      return writingError(path, error);
     }
-    std::optional<FileStamp> stamp(std::in_place);
-    *stamp = stampOf(informationOf(file.get(), path));
-    return stamp;
+    const Outcome<BY_HANDLE_FILE_INFORMATION> information = informationOf(file.get(), path);
+    if (!information) return information.error();
+    return std::optional<FileStamp>(stampOf(*information));
   }
 
-  SaveTarget findSaveTarget(const std::u16string& path) override {
+  Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override {
     // Opened to learn about it only: no other opener is in the way.
     support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       // Only "no such file" means there is none yet; any other refusal
       // (access denied, a loop of links, a missing folder) ends the save.
-      if (GetLastError() != ERROR_FILE_NOT_FOUND) failWriting(path);
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) return writingError(path);
       return missingTarget(path);
     }
-    const BY_HANDLE_FILE_INFORMATION information = informationOf(file.get(), path);
+    const Outcome<BY_HANDLE_FILE_INFORMATION> found = informationOf(file.get(), path);
+    if (!found) return found.error();
+    const BY_HANDLE_FILE_INFORMATION& information = *found;
     // A read-only file stays as it is. Windows would refuse to replace it
     // anyway, but not to change it in place, and Wine as root refuses
     // neither: the program checks for itself.
     if (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
-      failWriting(path, ERROR_ACCESS_DENIED);
+      return writingError(path, ERROR_ACCESS_DENIED);
     }
-    if (!userMay(file.get(), FILE_WRITE_DATA)) refuseWriting(path);
+    if (!userMay(file.get(), FILE_WRITE_DATA)) return refusedToTheUser(path);
+    Outcome<std::u16string> savePath = savePathOf(file.get(), path);
+    if (!savePath) return savePath.error();
     SaveTarget target;
-    target.path = savePathOf(file.get(), path);
+    target.path = std::move(*savePath);
     target.hasOtherNames = information.nNumberOfLinks > 1;
     // A file put in its place is made in its folder, and it goes.
     if (!target.hasOtherNames) {
       const support::UniqueFile folder = openFolderOf(target.path, FILE_TRAVERSE);
-      if (!folder) failWriting(path);
+      if (!folder) return writingError(path);
       if (!userMay(folder.get(), FILE_ADD_FILE) ||
           (!userMay(file.get(), DELETE) && !userMay(folder.get(), FILE_DELETE_CHILD))) {
-        refuseWriting(path);
+        return refusedToTheUser(path);
       }
     }
     target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
@@ -390,24 +405,27 @@ class Win32FileSystem final : public FileSystem {
     return target;
   }
 
-  std::unique_ptr<OpenFile> createNew(const std::u16string& path) override {
-    return std::make_unique<Win32File<OpenFile>>(created(path, FILE_ATTRIBUTE_NORMAL, 0), path);
+  Outcome<std::unique_ptr<OpenFile>> createNew(const std::u16string& path) override {
+    Outcome<support::UniqueFile> file = created(path, FILE_ATTRIBUTE_NORMAL, 0);
+    if (!file) return file.error();
+    return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(*file), path));
   }
 
-  std::unique_ptr<TemporaryFile> createTemporary(const std::u16string& path,
-                                                 std::uint32_t attributes) override {
-    return std::make_unique<Win32Temporary>(
-        created(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, DELETE | WRITE_DAC | WRITE_OWNER),
-        path);
+  Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& path,
+                                                          std::uint32_t attributes) override {
+    Outcome<support::UniqueFile> file =
+        created(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, DELETE | WRITE_DAC | WRITE_OWNER);
+    if (!file) return file.error();
+    return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(*file), path));
   }
 
-  std::unique_ptr<OpenFile> openInPlace(const std::u16string& path) override {
+  Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& path) override {
     // Readers may go on reading; nobody else writes meanwhile.
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) failWriting(path);
-    if (!userMay(file.get(), FILE_WRITE_DATA)) refuseWriting(path);
-    return std::make_unique<Win32File<OpenFile>>(std::move(file), path);
+    if (!file) return writingError(path);
+    if (!userMay(file.get(), FILE_WRITE_DATA)) return refusedToTheUser(path);
+    return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(file), path));
   }
 
   std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
@@ -440,14 +458,14 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
-  static support::UniqueFile created(const std::u16string& path, DWORD attributes, DWORD extraAccess) {
-    checkUserMayAddTo(path);
+  static Outcome<support::UniqueFile> created(const std::u16string& path, DWORD attributes, DWORD extraAccess) {
+    if (Outcome<> allowed = checkUserMayAddTo(path); !allowed) return allowed.error();
     UserOwnedSecurity security;
     support::UniqueFile file(CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | extraAccess, 0,
                                          security.attributes(), CREATE_NEW, attributes, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
-      throw cannotCreate(path, causeOf(error), refusalOf(error));
+      return cannotCreate(path, causeOf(error), refusalOf(error));
     }
     return file;
   }
@@ -456,25 +474,25 @@ class Win32FileSystem final : public FileSystem {
   // the link stays: that is how its place is learnt. It is made to vanish
   // at once (also when the process is killed now), since all the save needs
   // is its place. Made by this call only when it is empty.
-  static SaveTarget missingTarget(const std::u16string& path) {
+  static Outcome<SaveTarget> missingTarget(const std::u16string& path) {
     support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) failWriting(path);
-    const BY_HANDLE_FILE_INFORMATION information = informationOf(file.get(), path);
+    if (!file) return writingError(path);
+    const Outcome<BY_HANDLE_FILE_INFORMATION> information = informationOf(file.get(), path);
+    if (!information) return information.error();
     // Someone else's text arrived meanwhile: the name is no longer free.
-    if (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0) failWriting(path, ERROR_FILE_EXISTS);
+    if (information->nFileSizeHigh != 0 || information->nFileSizeLow != 0) {
+      return writingError(path, ERROR_FILE_EXISTS);
+    }
     const bool vanishes = markForRemoval(file.get(), true);
+    Outcome<std::u16string> savePath = savePathOf(file.get(), path);
+    if (!vanishes) removeMadeFile(file, savePath ? *savePath : path);
+    if (!savePath) return savePath.error();
+    file.reset();
+    if (Outcome<> allowed = checkUserMayAddTo(*savePath); !allowed) return allowed.error();
     SaveTarget target;
     target.missing = true;
-    try {
-      target.path = savePathOf(file.get(), path);
-    } catch (...) {
-      if (!vanishes) removeMadeFile(file, path);
-      throw;
-    }
-    if (!vanishes) removeMadeFile(file, target.path);
-    file.reset();
-    checkUserMayAddTo(target.path);
+    target.path = std::move(*savePath);
     return target;
   }
 

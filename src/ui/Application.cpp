@@ -1,10 +1,7 @@
 #include "ui/Application.h"
 
-#include "settings/SettingsError.h"
-#include "settings/Utf.h"
 #include "support/Handles.h"
 #include "support/SystemFunctions.h"
-#include "support/WideText.h"
 #include "ui/Layout.h"
 #include "ui/Texts.h"
 
@@ -22,22 +19,6 @@ void ShowMessageBox(HWND owner, const wchar_t* text, UINT icon) {
 void ShowErrorBox(HWND owner, std::wstring message) {
   if (!message.empty() && message.back() > L'.') message += L'.';
   ShowMessageBox(owner, message.c_str(), MB_ICONERROR);
-}
-
-void ShowCurrentException(HWND owner) noexcept {
-  try {
-    try {
-      throw;
-    } catch (const settings::SettingsError& error) {
-      ShowErrorBox(owner, support::ToWide(error.message()));
-    } catch (const std::exception& error) {
-      ShowErrorBox(owner, support::ToWide(settings::utf8ToUtf16(error.what())));
-    } catch (...) {
-      ShowErrorBox(owner, kUnexpectedErrorText);
-    }
-  } catch (...) {
-    // Not even the box could be shown (no memory); the window goes on.
-  }
 }
 
 void SetScreenCursorBusy(bool busy) {

@@ -3,7 +3,6 @@
 // the screen cursor and the box for an error that leaves a handler.
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
 namespace ui {
@@ -15,9 +14,6 @@ void ShowMessageBox(HWND owner, const wchar_t* text, UINT icon);
 // greater than that of "." (so a Japanese full stop gets one too), the
 // title as caption, the error icon and OK.
 void ShowErrorBox(HWND owner, std::wstring message);
-
-// For a catch block around a handler: shows what was caught. Never throws.
-void ShowCurrentException(HWND owner) noexcept;
 
 // The screen cursor: while busy, every window of the program shows the
 // hourglass; back to default, each window's own cursor.

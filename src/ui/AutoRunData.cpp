@@ -14,8 +14,11 @@ std::u16string SettingsPathIn(std::u16string_view dataFolder) {
   return std::u16string(dataFolder) + kSettingsFileName;
 }
 
-AutoRunFile::AutoRunFile(std::u16string path, settings::FileSystem& files)
-    : file_(std::move(path), files) {}
+settings::Outcome<AutoRunFile> AutoRunFile::Open(std::u16string path, settings::FileSystem& files) {
+  settings::Outcome<settings::SettingsFile> file = settings::SettingsFile::open(std::move(path), files);
+  if (!file) return file.error();
+  return AutoRunFile(std::move(*file));
+}
 
 restore::RestorePointKind AutoRunFile::ReadKind(restore::RestorePointKind current) const {
   return file_.readInteger(kSection, kKindKey, current);
@@ -33,14 +36,15 @@ void AutoRunFile::WriteDescription(std::u16string_view description) {
   file_.writeString(kSection, kDescriptionKey, description);
 }
 
-void AutoRunFile::Update() { file_.updateFile(); }
+settings::Outcome<> AutoRunFile::Update() { return file_.updateFile(); }
 
-void SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
-                     std::u16string_view description, settings::FileSystem& files) {
-  AutoRunFile file(path, files);
-  file.WriteKind(kind);
-  file.WriteDescription(description);
-  file.Update();
+settings::Outcome<> SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
+                                    std::u16string_view description, settings::FileSystem& files) {
+  settings::Outcome<AutoRunFile> file = AutoRunFile::Open(path, files);
+  if (!file) return file.error();
+  file->WriteKind(kind);
+  file->WriteDescription(description);
+  return file->Update();
 }
 
 }  // namespace ui

@@ -15,12 +15,12 @@ namespace ui {
 std::u16string SettingsPathIn(std::u16string_view dataFolder);
 
 // Open on one settings file for as long as a handler needs it: loaded whole
-// when made (so a save keeps every other section), written only by Update,
-// released by the destructor on every path.
+// when opened (so a save keeps every other section), written only by
+// Update, released by the destructor on every path.
 class AutoRunFile {
  public:
-  explicit AutoRunFile(std::u16string path,
-                       settings::FileSystem& files = settings::platformFileSystem());
+  static settings::Outcome<AutoRunFile> Open(std::u16string path,
+                                             settings::FileSystem& files = settings::platformFileSystem());
 
   // Each answers the saved value, or the window's current one when the file
   // has none (or, for the kind, no integer).
@@ -30,18 +30,19 @@ class AutoRunFile {
   void WriteKind(restore::RestorePointKind kind);
   void WriteDescription(std::u16string_view description);
   // Writes the file so that its old text or its new one stands whole on
-  // disk at every moment. Throws settings::SettingsError, whose message says
-  // what the file then holds (see settings::saveKeepingOneTextWhole).
-  void Update();
+  // disk at every moment. A failure's message says what the file then
+  // holds (see settings::saveKeepingOneTextWhole).
+  settings::Outcome<> Update();
 
  private:
+  explicit AutoRunFile(settings::SettingsFile file) : file_(std::move(file)) {}
+
   settings::SettingsFile file_;
 };
 
 // The Save button's work: the file opened (loaded whole), the kind and the
 // description written, the file updated, and released on every path.
-// Throws settings::SettingsError.
-void SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
+settings::Outcome<> SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
                      std::u16string_view description,
                      settings::FileSystem& files = settings::platformFileSystem());
 

@@ -52,15 +52,8 @@ void TMainForm::ButtonClick(HWND) {
   if (busy_) return;
   EnterBusyPresentation();
   const restore::RestorePointKind kind = SelectedKind();
-  std::wstring description;
-  bool started = false;
-  try {
-    description = support::WindowText(Edit);
-    started = worker_.Start(window_, kind, description);
-  } catch (...) {
-    LeaveBusyPresentation();  // out of memory: the window must not stay busy
-    throw;
-  }
+  const std::wstring description = support::WindowText(Edit);
+  const bool started = worker_.Start(window_, kind, description);
   // Without a thread the request is made here, on the window's thread: the
   // window then answers nothing (and Windows' clip stands still) until the
   // service has answered, and the outcome follows in the same order.
@@ -93,7 +86,8 @@ void TMainForm::ButtonSaveClick(HWND) {
     return;
   }
   // Without a thread the save runs here, and the window waits for it.
-  SaveAutoRunData(context_.settingsPath, kind, description);
+  const settings::Outcome<> saved = SaveAutoRunData(context_.settingsPath, kind, description);
+  if (!saved) ShowErrorBox(window_, support::ToWide(saved.error().message()));
 }
 
 void TMainForm::OnSaveTakesLong() {
@@ -113,9 +107,14 @@ void TMainForm::OnSaveFinished() {
 void TMainForm::FormActivate(HWND sender) {
   if (!context_.unattended) return;
   {
-    const AutoRunFile file(context_.settingsPath);
-    SelectKind(file.ReadKind(SelectedKind()));
-    SetDescription(file.ReadDescription(support::ToUtf16(support::WindowText(Edit))));
+    const settings::Outcome<AutoRunFile> file = AutoRunFile::Open(context_.settingsPath);
+    // The error is reported and the window stays, with no request made.
+    if (!file) {
+      ShowErrorBox(window_, support::ToWide(file.error().message()));
+      return;
+    }
+    SelectKind(file->ReadKind(SelectedKind()));
+    SetDescription(file->ReadDescription(support::ToUtf16(support::WindowText(Edit))));
   }
   if (GetWindowTextLengthW(Edit) == 0) SetWindowTextW(Edit, kEmptyDescriptionReplacement);
   ButtonClick(sender);

@@ -50,11 +50,7 @@ LRESULT CALLBACK KindListProcedure(HWND comboBox, UINT message, WPARAM wParam, L
         return 0;
       }
       if (character >= L' ') {
-        try {
-          TypeCharacter(comboBox, state, character);
-        } catch (...) {
-          state.typed.clear();
-        }
+        TypeCharacter(comboBox, state, character);
         return 0;
       }
       break;

@@ -201,13 +201,7 @@ LRESULT CALLBACK TMainForm::WindowProcedure(HWND window, UINT message, WPARAM wP
     form->window_ = nullptr;
     return DefWindowProcW(window, message, wParam, lParam);
   }
-  try {
-    return form->Dispatch(message, wParam, lParam);
-  } catch (...) {
-    // An error that leaves a handler is reported, and the window goes on.
-    ShowCurrentException(window);
-    return 0;
-  }
+  return form->Dispatch(message, wParam, lParam);
 }
 
 LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

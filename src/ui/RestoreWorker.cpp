@@ -20,11 +20,7 @@ DWORD WINAPI RunRestoreJob(void* parameter) noexcept {
   bool accepted = false;
   {
     const support::ComApartment com(COINIT_MULTITHREADED);
-    try {
-      accepted = restore::CreateRestorePoint(job->kind, job->description);
-    } catch (...) {
-      accepted = false;
-    }
+    accepted = restore::CreateRestorePoint(job->kind, job->description);
   }
   // The window stays busy until this message arrives, so a post refused
   // while its queue is full is tried again until it goes through or the

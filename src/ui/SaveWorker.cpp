@@ -1,9 +1,6 @@
 #include "ui/SaveWorker.h"
 
-#include "settings/SettingsError.h"
-#include "support/WideText.h"
 #include "ui/AutoRunData.h"
-#include "ui/Texts.h"
 
 namespace ui {
 
@@ -13,18 +10,10 @@ constexpr DWORD kPostRetryMs = 100;
 
 DWORD WINAPI RunSaveJob(void* parameter) noexcept {
   auto& job = *static_cast<SaveWorker::Job*>(parameter);
-  try {
-    SaveAutoRunData(job.path, job.kind, job.description);
-  } catch (const settings::SettingsError& error) {
+  const settings::Outcome<> saved = SaveAutoRunData(job.path, job.kind, job.description);
+  if (!saved) {
     job.outcome.failed = true;
-    job.outcome.message = error.message();
-  } catch (...) {
-    job.outcome.failed = true;
-    try {
-      job.outcome.message = support::ToUtf16(kUnexpectedErrorText);
-    } catch (...) {
-      // Not even that fits in memory: the box stays empty.
-    }
+    job.outcome.message = saved.error().message();
   }
   // The window stays saving until this message arrives, so a post refused
   // while its queue is full is tried again until it goes through or the

@@ -19,7 +19,6 @@ inline constexpr wchar_t kKindName[] = L"種類";
 
 inline constexpr wchar_t kCreatedText[] = L"作成しました。";
 inline constexpr wchar_t kFailedText[] = L"失敗しました。";
-inline constexpr wchar_t kUnexpectedErrorText[] = L"予期しないエラーが発生しました。";
 
 // What an unattended run sends when the saved description is empty.
 inline constexpr const wchar_t* kEmptyDescriptionReplacement = kApplicationTitle;

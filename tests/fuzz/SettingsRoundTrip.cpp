@@ -17,6 +17,8 @@
 
 namespace {
 
+using settings::Outcome;
+
 const std::u16string kSettings = u"/fuzz/Tolvane.ini";
 constexpr settings::FileStamp kTheFile{7, 42, 0, 0};
 
@@ -25,22 +27,23 @@ class MemoryFiles final : public settings::FileSystem {
  public:
   std::map<std::u16string, std::string> files;
 
-  std::optional<settings::FileContents> readIfExists(const std::u16string& path) override {
+  Outcome<std::optional<settings::FileContents>> readIfExists(const std::u16string& path) override {
     const auto found = files.find(path);
-    if (found == files.end()) return std::nullopt;
-    return settings::FileContents{found->second, kTheFile};
+    if (found == files.end()) return std::optional<settings::FileContents>();
+    return std::optional<settings::FileContents>(settings::FileContents{found->second, kTheFile});
   }
-  std::optional<settings::FileStamp> stampIfExists(const std::u16string& path) override {
-    if (!files.count(path)) return std::nullopt;
-    return kTheFile;
+  Outcome<std::optional<settings::FileStamp>> stampIfExists(const std::u16string& path) override {
+    if (!files.count(path)) return std::optional<settings::FileStamp>();
+    return std::optional<settings::FileStamp>(kTheFile);
   }
-  settings::SaveTarget findSaveTarget(const std::u16string&) override { std::abort(); }
-  std::unique_ptr<settings::OpenFile> createNew(const std::u16string&) override { std::abort(); }
-  std::unique_ptr<settings::TemporaryFile> createTemporary(const std::u16string&, std::uint32_t) override {
+  Outcome<settings::SaveTarget> findSaveTarget(const std::u16string&) override { std::abort(); }
+  Outcome<std::unique_ptr<settings::OpenFile>> createNew(const std::u16string&) override { std::abort(); }
+  Outcome<std::unique_ptr<settings::TemporaryFile>> createTemporary(const std::u16string&,
+                                                                    std::uint32_t) override {
     std::abort();
   }
-  std::unique_ptr<settings::OpenFile> openInPlace(const std::u16string& path) override {
-    return std::make_unique<File>(files.at(path));
+  Outcome<std::unique_ptr<settings::OpenFile>> openInPlace(const std::u16string& path) override {
+    return std::unique_ptr<settings::OpenFile>(std::make_unique<File>(files.at(path)));
   }
   std::vector<std::u16string> namesBeginningWith(const std::u16string&) override { return {}; }
   void removeQuietly(const std::u16string& path) noexcept override { files.erase(path); }
@@ -51,15 +54,19 @@ class MemoryFiles final : public settings::FileSystem {
   class File final : public settings::OpenFile {
    public:
     explicit File(std::string& bytes) : bytes_(bytes) {}
-    std::string readAll() override { return bytes_; }
-    void writeAt(std::uint64_t offset, std::string_view bytes) override {
+    Outcome<std::string> readAll() override { return bytes_; }
+    Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
       if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
       bytes_.replace(offset, bytes.size(), bytes);
+      return {};
     }
-    void setLength(std::uint64_t length) override { bytes_.resize(length); }
-    void flush() override {}
-    void close() override {}
-    settings::FileStamp stamp() override { return kTheFile; }
+    Outcome<> setLength(std::uint64_t length) override {
+      bytes_.resize(length);
+      return {};
+    }
+    Outcome<> flush() override { return {}; }
+    Outcome<> close() override { return {}; }
+    Outcome<settings::FileStamp> stamp() override { return kTheFile; }
 
    private:
     std::string& bytes_;
@@ -75,7 +82,8 @@ void checkChangeRecord(std::string_view bytes) {
   const std::string old = "[Auto]\r\nType=1\r\n";
   files.files[kSettings] = old;
   files.files[settings::changeRecordPathFor(kSettings)] = std::string(bytes);
-  settings::finishInterruptedChange(files, kSettings);
+  // In memory nothing fails.
+  if (!settings::finishInterruptedChange(files, kSettings)) std::abort();
   const bool applies = record.state == State::Proven && record.file.sameFile(kTheFile);
   if (files.files.at(kSettings) != (applies ? std::string(record.text) : old)) std::abort();
   if (files.files.count(settings::changeRecordPathFor(kSettings)) != (record.state == State::NotOurs ? 1u : 0u)) {

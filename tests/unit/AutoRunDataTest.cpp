@@ -1,3 +1,4 @@
+#include "TestOutcome.h"
 #include "TestText.h"
 #include "ui/AutoRunData.h"
 
@@ -5,6 +6,7 @@
 
 namespace {
 
+using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::u16;
@@ -51,35 +53,39 @@ TEST_F(AutoRunDataTest, ReadsTheSavedValuesAndTheWindowsOwnWhereTheFileHasNone) 
     SCOPED_TRACE(row.name);
     std::filesystem::remove(file);
     if (row.bytes != nullptr) writeBytes(file, row.bytes);
-    const AutoRunFile autoRun(path);
-    EXPECT_EQ(autoRun.ReadKind(kCurrentKind), row.kind);
-    EXPECT_EQ(autoRun.ReadDescription(u16(kCurrentDescription)), u16(row.description));
+    const auto autoRun = AutoRunFile::Open(path);
+    ASSERT_TRUE(passed(autoRun));
+    EXPECT_EQ(autoRun->ReadKind(kCurrentKind), row.kind);
+    EXPECT_EQ(autoRun->ReadDescription(u16(kCurrentDescription)), u16(row.description));
   }
 }
 
 TEST_F(AutoRunDataTest, ASaveWritesBothKeysAndKeepsEverythingElse) {
   writeBytes(file, "[Other]\r\nkeep=1\r\n[auto]\r\nDESCRIPTION=old\r\ntype=0\r\n");
   {
-    AutoRunFile autoRun(path);
-    autoRun.WriteKind(2);
-    autoRun.WriteDescription(u"abc");
-    autoRun.Update();
+    auto autoRun = AutoRunFile::Open(path);
+    ASSERT_TRUE(passed(autoRun));
+    autoRun->WriteKind(2);
+    autoRun->WriteDescription(u"abc");
+    EXPECT_TRUE(passed(autoRun->Update()));
   }
   EXPECT_EQ(readBytes(file), "[Other]\r\nkeep=1\r\n\r\n[auto]\r\nDescription=abc\r\nType=2\r\n\r\n");
 }
 
 TEST_F(AutoRunDataTest, ASaveIntoNoFileMakesTheAutoSection) {
-  AutoRunFile autoRun(path);
-  autoRun.WriteKind(-1);
-  autoRun.WriteDescription(u"");
-  autoRun.Update();
+  auto autoRun = AutoRunFile::Open(path);
+  ASSERT_TRUE(passed(autoRun));
+  autoRun->WriteKind(-1);
+  autoRun->WriteDescription(u"");
+  EXPECT_TRUE(passed(autoRun->Update()));
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=-1\r\nDescription=\r\n\r\n");
 }
 
 TEST_F(AutoRunDataTest, NothingIsWrittenWithoutUpdate) {
   {
-    AutoRunFile autoRun(path);
-    autoRun.WriteKind(1);
+    auto autoRun = AutoRunFile::Open(path);
+    ASSERT_TRUE(passed(autoRun));
+    autoRun->WriteKind(1);
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

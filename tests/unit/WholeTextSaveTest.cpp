@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/WholeTextSave.h"
 #include "settings/SettingsError.h"
+#include "TestOutcome.h"
 #include "TestText.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using settings::Outcome;
 using settings::SettingsError;
 using std::chrono::milliseconds;
+using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
@@ -85,47 +88,57 @@ class FailingFileSystem final : public settings::FileSystem {
   std::string anotherProgramAppends;
   std::vector<milliseconds> pauses;
 
-  std::optional<settings::FileContents> readIfExists(const std::u16string& path) override {
+  Outcome<std::optional<settings::FileContents>> readIfExists(const std::u16string& path) override {
     if (!isRecord(path)) {
       if (busyReads > 0) {
         --busyReads;
-        throw SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
+        return SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
       }
-      if (readsOfTheFile_++ > 0) failIf(Step::Reread, path);
+      if (readsOfTheFile_++ > 0) {
+        if (auto error = failure(Step::Reread, path)) return *error;
+      }
     }
     return real().readIfExists(path);
   }
-  std::optional<settings::FileStamp> stampIfExists(const std::u16string& path) override {
+  Outcome<std::optional<settings::FileStamp>> stampIfExists(const std::u16string& path) override {
     if (!anotherProgramAppends.empty()) {
       writeBytes(fs::path(path), readBytes(fs::path(path)) + anotherProgramAppends);
       anotherProgramAppends.clear();
     }
     return real().stampIfExists(path);
   }
-  settings::SaveTarget findSaveTarget(const std::u16string& path) override {
+  Outcome<settings::SaveTarget> findSaveTarget(const std::u16string& path) override {
     readsOfTheFile_ = 1;  // what the save was given counts as the first read
-    failIf(Step::FindTarget, path);
+    if (auto error = failure(Step::FindTarget, path)) return *error;
     return real().findSaveTarget(path);
   }
-  std::unique_ptr<settings::OpenFile> createNew(const std::u16string& path) override {
+  Outcome<std::unique_ptr<settings::OpenFile>> createNew(const std::u16string& path) override {
     const bool record = isRecord(path);
-    if (record) failIf(Step::CreateRecord, path);
-    return std::make_unique<FailingFile>(real().createNew(path), path,
-                                         record ? Kind::Record : Kind::Copy, *this);
+    if (record) {
+      if (auto error = failure(Step::CreateRecord, path)) return *error;
+    }
+    auto file = real().createNew(path);
+    if (!file) return file.error();
+    return std::unique_ptr<settings::OpenFile>(
+        std::make_unique<FailingFile>(std::move(*file), path, record ? Kind::Record : Kind::Copy, *this));
   }
-  std::unique_ptr<settings::TemporaryFile> createTemporary(const std::u16string& path,
-                                                           std::uint32_t attributes) override {
-    failIf(Step::CreateTemporary, path);
+  Outcome<std::unique_ptr<settings::TemporaryFile>> createTemporary(const std::u16string& path,
+                                                                    std::uint32_t attributes) override {
+    if (auto error = failure(Step::CreateTemporary, path)) return *error;
     if (userTakesFirstName && takenName.empty()) {
       takenName = path;
       writeBytes(fs::path(path), "the user's");
     }
-    return std::make_unique<FailingTemporary>(real().createTemporary(path, attributes), path, *this);
+    auto file = real().createTemporary(path, attributes);
+    if (!file) return file.error();
+    return std::unique_ptr<settings::TemporaryFile>(std::make_unique<FailingTemporary>(std::move(*file), path, *this));
   }
-  std::unique_ptr<settings::OpenFile> openInPlace(const std::u16string& path) override {
-    refuseWhileBusy(path);
-    failIf(Step::OpenInPlace, path);
-    return std::make_unique<FailingFile>(real().openInPlace(path), path, Kind::InPlace, *this);
+  Outcome<std::unique_ptr<settings::OpenFile>> openInPlace(const std::u16string& path) override {
+    if (auto error = busyRefusal(path)) return *error;
+    if (auto error = failure(Step::OpenInPlace, path)) return *error;
+    auto file = real().openInPlace(path);
+    if (!file) return file.error();
+    return std::unique_ptr<settings::OpenFile>(std::make_unique<FailingFile>(std::move(*file), path, Kind::InPlace, *this));
   }
   std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
     return real().namesBeginningWith(path);
@@ -154,26 +167,36 @@ class FailingFileSystem final : public settings::FileSystem {
     FailingFile(std::unique_ptr<settings::OpenFile> file, std::u16string path, Kind kind,
                 FailingFileSystem& owner)
         : file_(std::move(file)), path_(std::move(path)), kind_(kind), owner_(owner) {}
-    std::string readAll() override {
-      if (kind_ == Kind::InPlace) owner_.failIf(Step::ReadInPlace, path_);
+    Outcome<std::string> readAll() override {
+      if (kind_ == Kind::InPlace) {
+        if (auto error = owner_.failure(Step::ReadInPlace, path_)) return *error;
+      }
       return file_->readAll();
     }
-    void writeAt(std::uint64_t offset, std::string_view bytes) override {
-      owner_.writeAt(*file_, offset, bytes, kind_, path_);
+    Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
+      return owner_.writeAt(*file_, offset, bytes, kind_, path_);
     }
-    void setLength(std::uint64_t length) override {
-      if (kind_ == Kind::InPlace) owner_.failIf(Step::SetLength, path_);
-      file_->setLength(length);
+    Outcome<> setLength(std::uint64_t length) override {
+      if (kind_ == Kind::InPlace) {
+        if (auto error = owner_.failure(Step::SetLength, path_)) return *error;
+      }
+      return file_->setLength(length);
     }
-    void flush() override {
-      if (kind_ != Kind::Copy) owner_.failIf(kind_ == Kind::Record ? Step::FlushRecord : Step::FlushInPlace, path_);
-      file_->flush();
+    Outcome<> flush() override {
+      if (kind_ != Kind::Copy) {
+        if (auto error = owner_.failure(kind_ == Kind::Record ? Step::FlushRecord : Step::FlushInPlace, path_)) {
+          return *error;
+        }
+      }
+      return file_->flush();
     }
-    void close() override {
-      if (kind_ == Kind::Record) owner_.failIf(Step::CloseRecord, path_);
-      file_->close();
+    Outcome<> close() override {
+      if (kind_ == Kind::Record) {
+        if (auto error = owner_.failure(Step::CloseRecord, path_)) return *error;
+      }
+      return file_->close();
     }
-    settings::FileStamp stamp() override { return file_->stamp(); }
+    Outcome<settings::FileStamp> stamp() override { return file_->stamp(); }
 
    private:
     std::unique_ptr<settings::OpenFile> file_;
@@ -186,21 +209,21 @@ class FailingFileSystem final : public settings::FileSystem {
    public:
     FailingTemporary(std::unique_ptr<settings::TemporaryFile> file, std::u16string path, FailingFileSystem& owner)
         : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
-    std::string readAll() override { return file_->readAll(); }
-    void writeAt(std::uint64_t offset, std::string_view bytes) override {
-      owner_.writeAt(*file_, offset, bytes, Kind::Temporary, path_);
+    Outcome<std::string> readAll() override { return file_->readAll(); }
+    Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
+      return owner_.writeAt(*file_, offset, bytes, Kind::Temporary, path_);
     }
-    void setLength(std::uint64_t length) override { file_->setLength(length); }
-    void flush() override {
-      owner_.failIf(Step::FlushTemporary, path_);
-      file_->flush();
+    Outcome<> setLength(std::uint64_t length) override { return file_->setLength(length); }
+    Outcome<> flush() override {
+      if (auto error = owner_.failure(Step::FlushTemporary, path_)) return *error;
+      return file_->flush();
     }
-    void close() override { file_->close(); }
-    settings::FileStamp stamp() override { return file_->stamp(); }
-    void replace(const std::u16string& target) override {
-      owner_.refuseWhileBusy(target);
-      owner_.failIf(Step::Replace, path_);
-      file_->replace(target);
+    Outcome<> close() override { return file_->close(); }
+    Outcome<settings::FileStamp> stamp() override { return file_->stamp(); }
+    Outcome<> replace(const std::u16string& target) override {
+      if (auto error = owner_.busyRefusal(target)) return *error;
+      if (auto error = owner_.failure(Step::Replace, path_)) return *error;
+      return file_->replace(target);
     }
 
    private:
@@ -214,29 +237,29 @@ class FailingFileSystem final : public settings::FileSystem {
     return path.size() > 15 && path.substr(path.size() - 15) == u".tolvane-change";
   }
 
-  void writeAt(settings::OpenFile& file, std::uint64_t offset, std::string_view bytes, Kind kind,
-               const std::u16string& path) {
+  Outcome<> writeAt(settings::OpenFile& file, std::uint64_t offset, std::string_view bytes, Kind kind,
+                    const std::u16string& path) {
     const Step step = kind == Kind::Temporary ? Step::WriteTemporary
                       : kind == Kind::Record  ? Step::WriteRecord
                       : kind == Kind::Copy    ? Step::None
                       : offset == 0           ? Step::Overwrite
                                               : Step::Lengthen;
     // Half the bytes reach the disk before the failure, as with a full disk.
-    if (failsAt(step)) file.writeAt(offset, bytes.substr(0, bytes.size() / 2));
-    failIf(step, path);
-    file.writeAt(offset, bytes);
+    if (failsAt(step)) (void)file.writeAt(offset, bytes.substr(0, bytes.size() / 2));
+    if (auto error = failure(step, path)) return *error;
+    return file.writeAt(offset, bytes);
   }
   bool failsAt(Step step) const { return step != Step::None && step == failAt_ && (everyTime_ || !failed_); }
-  void failIf(Step step, const std::u16string& path) {
-    if (!failsAt(step)) return;
+  std::optional<SettingsError> failure(Step step, const std::u16string& path) {
+    if (!failsAt(step)) return std::nullopt;
     if (then_ == Then::Kill) std::_Exit(kKilled);
     failed_ = true;
-    throw SettingsError(u"failed at " + path, u"the injected cause");
+    return SettingsError(u"failed at " + path, u"the injected cause");
   }
-  void refuseWhileBusy(const std::u16string& path) {
-    if (busyRefusals == 0) return;
+  std::optional<SettingsError> busyRefusal(const std::u16string& path) {
+    if (busyRefusals == 0) return std::nullopt;
     --busyRefusals;
-    throw SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
+    return SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
   }
 
   Step failAt_;
@@ -354,8 +377,8 @@ bool changesBegun(Step step) {
   return step == Step::Overwrite || step == Step::SetLength || step == Step::FlushInPlace;
 }
 
-void save(settings::FileSystem& files, const Layout& at, const std::string& bytes) {
-  settings::saveKeepingOneTextWhole(files, at.path(), bytes);
+Outcome<> save(settings::FileSystem& files, const Layout& at, const std::string& bytes) {
+  return settings::saveKeepingOneTextWhole(files, at.path(), bytes);
 }
 
 // What the file held before the save: nothing, where a link led nowhere.
@@ -365,9 +388,10 @@ std::string oldTextOf(const Branch& branch) {
 
 // What the next start does before it reads, then what it reads.
 std::string nextStartReads(const Layout& at) {
-  settings::finishInterruptedChange(settings::platformFileSystem(), at.path());
+  EXPECT_TRUE(passed(settings::finishInterruptedChange(settings::platformFileSystem(), at.path())));
   const auto read = settings::platformFileSystem().readIfExists(at.path());
-  return read ? read->bytes : std::string();
+  EXPECT_TRUE(passed(read));
+  return read && *read ? (*read)->bytes : std::string();
 }
 
 // The one name the snapshot after has that the one before had not.
@@ -387,11 +411,11 @@ TEST_P(EachBranch, ASaveGivesEveryNameTheNewTextAndLeavesNothingBeside) {
   Snapshot expected = at.snapshot();
   for (const std::string& name : GetParam().namesOfTheText) expected[name] = held(kNew);
   FailingFileSystem files;
-  save(files, at, kNew);
+  EXPECT_TRUE(passed(save(files, at, kNew)));
   EXPECT_EQ(at.snapshot(), expected);
   // And back to a shorter text, which a change in place must cut to length.
   for (const std::string& name : GetParam().namesOfTheText) expected[name] = held(kOld);
-  save(files, at, kOld);
+  EXPECT_TRUE(passed(save(files, at, kOld)));
   EXPECT_EQ(at.snapshot(), expected);
 }
 
@@ -406,20 +430,16 @@ TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
     if (step == Step::RemoveRecord) {
       // Saved; the record left behind proves itself and asks for what the
       // file holds already, and the next start removes it.
-      save(files, at, kNew);
+      EXPECT_TRUE(passed(save(files, at, kNew)));
       EXPECT_EQ(nextStartReads(at), kNew);
       Snapshot expected = before;
       for (const std::string& name : branch.namesOfTheText) expected[name] = held(kNew);
       EXPECT_EQ(at.snapshot(), expected);
       continue;
     }
-    std::u16string message;
-    try {
-      save(files, at, kNew);
-      ADD_FAILURE() << "no error";
-    } catch (const SettingsError& error) {
-      message = error.message();
-    }
+    const Outcome<> saved = save(files, at, kNew);
+    ASSERT_FALSE(saved);
+    const std::u16string message = saved.error().message();
     Snapshot after = at.snapshot();
     if (!changesBegun(step)) {
       // The settings file the user knows, never the temporary one.
@@ -442,7 +462,7 @@ TEST_P(EachBranch, AFailureAtAnyStepLeavesEveryNameAsItWas) {
     after.erase(copy);
     EXPECT_EQ(after, before);
     // The next save takes the copy away with it.
-    save(settings::platformFileSystem(), at, kOld);
+    EXPECT_TRUE(passed(save(settings::platformFileSystem(), at, kOld)));
     EXPECT_EQ(at.snapshot(), before);
   }
 }
@@ -455,10 +475,7 @@ void killedAt(const Layout& at, Step step, const std::string& bytes) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     FailingFileSystem files(step, false, FailingFileSystem::Then::Kill);
-    try {
-      save(files, at, bytes);
-    } catch (...) {
-    }
+    (void)save(files, at, bytes);
     std::_Exit(0);
   }
   int status = 0;
@@ -505,23 +522,21 @@ TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndTheNextStartFinishe
   const Layout at("cannot-undo");
   if (!branchNamed("HardLink").make(at)) GTEST_SKIP() << "no hard link can be made here";
   FailingFileSystem files(Step::Overwrite, true);
-  try {
-    save(files, at, kNew);
-    ADD_FAILURE() << "no error";
-  } catch (const SettingsError& error) {
-    EXPECT_NE(error.message().find(u" 元の内容に戻せませんでした。新しい内容は \""), std::u16string::npos);
-    Snapshot after = at.snapshot();
-    ASSERT_EQ(after.count("here/Tolvane.ini.tolvane-change"), 1u);
-    after.erase("here/Tolvane.ini.tolvane-change");
-    const std::string copy = addedName(Snapshot{{"here/Tolvane.ini", ""}, {"here/other-name.ini", ""}}, after);
-    ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(after[copy], held(kNew));
-    EXPECT_NE(error.message().find(fs::path(copy).filename().u16string()), std::u16string::npos);
-    // Half the new text over the old: the record makes it the new one.
-    EXPECT_EQ(held(nextStartReads(at)), held(kNew));
-    EXPECT_EQ(held(readBytes(at.here("other-name.ini"))), held(kNew));
-    EXPECT_EQ(at.snapshot().count("here/Tolvane.ini.tolvane-change"), 0u);
-  }
+  const Outcome<> saved = save(files, at, kNew);
+  ASSERT_FALSE(saved);
+  const std::u16string& message = saved.error().message();
+  EXPECT_NE(message.find(u" 元の内容に戻せませんでした。新しい内容は \""), std::u16string::npos);
+  Snapshot after = at.snapshot();
+  ASSERT_EQ(after.count("here/Tolvane.ini.tolvane-change"), 1u);
+  after.erase("here/Tolvane.ini.tolvane-change");
+  const std::string copy = addedName(Snapshot{{"here/Tolvane.ini", ""}, {"here/other-name.ini", ""}}, after);
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(after[copy], held(kNew));
+  EXPECT_NE(message.find(fs::path(copy).filename().u16string()), std::u16string::npos);
+  // Half the new text over the old: the record makes it the new one.
+  EXPECT_EQ(held(nextStartReads(at)), held(kNew));
+  EXPECT_EQ(held(readBytes(at.here("other-name.ini"))), held(kNew));
+  EXPECT_EQ(at.snapshot().count("here/Tolvane.ini.tolvane-change"), 0u);
 }
 
 struct BusyCase {
@@ -541,12 +556,10 @@ TEST_P(WhileBusy, TheSaveWaitsAboutTwoSecondsAtMost) {
   const Snapshot before = at.snapshot();
   FailingFileSystem files;
   files.busyRefusals = row.refusals;
-  try {
-    save(files, at, kNew);
-    EXPECT_TRUE(row.saved) << "no error";
-  } catch (const SettingsError& error) {
-    EXPECT_FALSE(row.saved);
-    EXPECT_EQ(error.message(), unwritable(at.path()) + u" the injected cause");
+  const Outcome<> saved = save(files, at, kNew);
+  EXPECT_EQ(static_cast<bool>(saved), row.saved);
+  if (!saved) {
+    EXPECT_EQ(saved.error().message(), unwritable(at.path()) + u" the injected cause");
   }
   const milliseconds waited = std::accumulate(files.pauses.begin(), files.pauses.end(), milliseconds{0});
   if (row.saved) {
@@ -570,14 +583,11 @@ INSTANTIATE_TEST_SUITE_P(Refusals, WhileBusy,
 // A save by the real file system that must be refused: the message names
 // the settings file, then gives the system's text for the cause.
 void expectRefusedSave(const Layout& at) {
-  try {
-    save(settings::platformFileSystem(), at, kNew);
-    ADD_FAILURE() << "no error";
-  } catch (const SettingsError& error) {
-    const std::u16string named = unwritable(at.path()) + u" ";
-    EXPECT_EQ(error.message().substr(0, named.size()), named);
-    EXPECT_GT(error.message().size(), named.size() + 2);
-  }
+  const Outcome<> saved = save(settings::platformFileSystem(), at, kNew);
+  ASSERT_FALSE(saved);
+  const std::u16string named = unwritable(at.path()) + u" ";
+  EXPECT_EQ(saved.error().message().substr(0, named.size()), named);
+  EXPECT_GT(saved.error().message().size(), named.size() + 2);
 }
 
 class ReadOnly : public ::testing::TestWithParam<Branch> {};
@@ -635,12 +645,12 @@ TEST(WholeTextSave, FilesOfTheUsersBesideTheSettingsFileAreNeverTouched) {
   writeBytes(at.file(), kOld);
   writeBytes(at.here("Tolvane.ini.tmp"), "the user's");
   FailingFileSystem failing(Step::Replace);
-  EXPECT_THROW(save(failing, at, kNew), SettingsError);
+  EXPECT_FALSE(save(failing, at, kNew));
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld}, {"here/Tolvane.ini.tmp", "the user's"}}));
   // A name the save picked is taken just before it makes its file: it picks another.
   FailingFileSystem files;
   files.userTakesFirstName = true;
-  save(files, at, kNew);
+  EXPECT_TRUE(passed(save(files, at, kNew)));
   ASSERT_FALSE(files.takenName.empty());
   const std::string taken = "here/" + fs::path(files.takenName).filename().string();
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", held(kNew)},
@@ -659,7 +669,7 @@ TEST(WholeTextSave, WhatEarlierSavesLeftIsRemovedAndNothingElse) {
   for (const std::string& name : users) writeBytes(at.here(name), "the user's");
   writeBytes(at.here("Tolvane.ini.0123abcd.tmp"), kNew);
   writeBytes(at.here("Tolvane.ini.ffffffff.tmp"), "");
-  save(settings::platformFileSystem(), at, kNew);
+  EXPECT_TRUE(passed(save(settings::platformFileSystem(), at, kNew)));
   Snapshot expected{{"here/Tolvane.ini", held(kNew)}};
   for (const std::string& name : users) expected["here/" + name] = "the user's";
   EXPECT_EQ(at.snapshot(), expected);
@@ -673,13 +683,14 @@ TEST_P(ChangedMeanwhile, WhatAnotherProgramWroteStays) {
   const Layout at(std::string("changed-") + GetParam());
   ASSERT_TRUE(branchNamed(GetParam()).make(at));
   FailingFileSystem files;
-  settings::SettingsFile file(at.path(), files);
-  file.writeInteger(u"Auto", u"Type", 2);
-  file.writeString(u"Auto", u"Description", u"new");
+  auto file = settings::SettingsFile::open(at.path(), files);
+  ASSERT_TRUE(passed(file));
+  file->writeInteger(u"Auto", u"Type", 2);
+  file->writeString(u"Auto", u"Description", u"new");
   // The in-place save reads the file again anyway; the other one finds the change.
   writeBytes(at.file(), kOld + "[Sync]\r\nBy=another\r\n\r\n");
   files.anotherProgramAppends = "[Later]\r\nWhen=meanwhile\r\n\r\n";
-  file.updateFile();
+  EXPECT_TRUE(passed(file->updateFile()));
   const std::string expected = std::string("[Auto]\r\nType=2\r\nDescription=new\r\n\r\n[Sync]\r\nBy=another\r\n\r\n") +
                                (GetParam() == std::string_view("PlainFile") ? "[Later]\r\nWhen=meanwhile\r\n\r\n" : "");
   EXPECT_EQ(readBytes(at.file()), expected);
@@ -693,10 +704,11 @@ TEST(WholeTextSave, AFailedRereadLeavesTheFileAsItWas) {
   const Layout at("reread-fails");
   writeBytes(at.file(), kOld);
   FailingFileSystem files(Step::Reread);
-  settings::SettingsFile file(at.path(), files);
-  file.writeInteger(u"Auto", u"Type", 2);
+  auto file = settings::SettingsFile::open(at.path(), files);
+  ASSERT_TRUE(passed(file));
+  file->writeInteger(u"Auto", u"Type", 2);
   files.anotherProgramAppends = "[Later]\r\n";
-  EXPECT_THROW(file.updateFile(), SettingsError);
+  EXPECT_FALSE(file->updateFile());
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld + "[Later]\r\n"}}));
 }
 
@@ -706,11 +718,12 @@ TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
   writeBytes(at.file(), kOld);
   FailingFileSystem files;
   files.busyReads = 3;
-  const settings::SettingsFile file(at.path(), files);
-  EXPECT_EQ(file.readString(u"Auto", u"Description", u""), u"old");
+  const auto file = settings::SettingsFile::open(at.path(), files);
+  ASSERT_TRUE(passed(file));
+  EXPECT_EQ(file->readString(u"Auto", u"Description", u""), u"old");
   EXPECT_EQ(files.pauses, (std::vector<milliseconds>{milliseconds{20}, milliseconds{40}, milliseconds{80}}));
   files.busyReads = 1000;
-  EXPECT_THROW(settings::SettingsFile(at.path(), files), SettingsError);
+  EXPECT_FALSE(settings::SettingsFile::open(at.path(), files));
 }
 
 // Windows gives final paths in its long-path form; the user never sees it.
@@ -738,7 +751,9 @@ TEST(WholeTextSave, MessagesNameAPathAsTheUserKnowsIt) {
 TEST(ChangeRecord, OnlyAWholeRecordForThisFileChangesIt) {
   const Layout at("records");
   writeBytes(at.file(), kOld);
-  const settings::FileStamp file = *settings::platformFileSystem().stampIfExists(at.path());
+  const auto stamp = settings::platformFileSystem().stampIfExists(at.path());
+  ASSERT_TRUE(passed(stamp) && *stamp);
+  const settings::FileStamp file = **stamp;
   settings::FileStamp another = file;
   another.number += 1;
   const std::string whole = settings::changeRecordOf(file, kNew);
@@ -767,7 +782,7 @@ TEST(ChangeRecord, OnlyAWholeRecordForThisFileChangesIt) {
     SCOPED_TRACE(row.name);
     writeBytes(at.file(), kOld);
     writeBytes(at.here("Tolvane.ini.tolvane-change"), row.record);
-    settings::finishInterruptedChange(settings::platformFileSystem(), at.path());
+    EXPECT_TRUE(passed(settings::finishInterruptedChange(settings::platformFileSystem(), at.path())));
     EXPECT_EQ(held(readBytes(at.file())), held(row.applied ? kNew : kOld));
     EXPECT_EQ(fs::exists(at.here("Tolvane.ini.tolvane-change")), !row.removed);
     fs::remove(at.here("Tolvane.ini.tolvane-change"));
@@ -780,7 +795,7 @@ TEST(WholeTextSave, AReplacedFileKeepsItsPermissions) {
   writeBytes(at.file(), kOld);
   const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(at.file(), kept);
-  save(settings::platformFileSystem(), at, kNew);
+  EXPECT_TRUE(passed(save(settings::platformFileSystem(), at, kNew)));
   EXPECT_EQ(readBytes(at.file()), kNew);
   EXPECT_EQ(fs::status(at.file()).permissions(), kept);
 }
@@ -811,12 +826,9 @@ TEST_P(FullDisk, LeavesAFileWithSeveralNamesWholeAndSaysSo) {
     } else {
       writeBytes(file, kOld);
       fs::create_hard_link(file, other);
-      try {
-        settings::saveKeepingOneTextWhole(settings::platformFileSystem(), fs::path(file).u16string(), kNew);
-        said = "saved";
-      } catch (const SettingsError& error) {
-        said = settings::utf16ToUtf8(error.message());
-      }
+      const Outcome<> saved =
+          settings::saveKeepingOneTextWhole(settings::platformFileSystem(), fs::path(file).u16string(), kNew);
+      said = saved ? "saved" : settings::utf16ToUtf8(saved.error().message());
       said += '\n' + readBytes(file) + '\n' + readBytes(other) + '\n' +
               std::to_string(std::distance(fs::directory_iterator(folder.path()), {}));
     }

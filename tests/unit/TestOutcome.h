@@ -1,0 +1,17 @@
+#pragma once
+// Outcomes of the settings layer in assertions: a failure shows the error's
+// own message.
+#include "settings/Outcome.h"
+#include "settings/Utf.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+template <class T>
+testing::AssertionResult passed(const settings::Outcome<T>& outcome) {
+  if (outcome) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << settings::utf16ToUtf8(outcome.error().message());
+}
+
+}  // namespace testing_support
