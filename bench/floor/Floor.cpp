@@ -1,10 +1,12 @@
 // The floor: what any careful program doing Tolvane's job must spend at
 // least, written as plainly as possible in one file and sharing nothing
-// with the program. The same manifest and icon; DLL search hardening; the
-// data folder looked up, made and tested; the instance mutex; COM with the
-// same security; srclient.dll from the system folder; the common controls;
-// then the same window with the same seven controls, texts and fonts,
-// centred and shown. With /A, at the first activation, it shows the same
+// with the program. The same manifest and icon; DLL search hardening and
+// redirection trust; the data folder looked up, made and tested; the
+// instance mutex; the one failed open that finds no interrupted save; COM
+// with the same security; srclient.dll from the system folder; the common
+// controls; then the same window with the same seven controls, the two
+// hidden labels screen readers name them by, texts and fonts, centred and
+// shown. With /A, at the first activation, it shows the same
 // busy presentation (caption, hourglass, the panels swapped, the copy-files
 // clip playing), asks for one restore point with the same record on a thread
 // of its own while the window goes on answering, and closes when the service
@@ -134,6 +136,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   SetDllDirectoryW(L"");
+  using SetMitigationFn = BOOL(WINAPI*)(PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
+  if (auto setMitigation = reinterpret_cast<SetMitigationFn>(
+          reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessMitigationPolicy")))) {
+    PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY trust{};
+    trust.EnforceRedirectionTrust = 1;
+    setMitigation(ProcessRedirectionTrustPolicy, &trust, sizeof trust);
+  }
 
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
@@ -151,6 +160,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Tolvane/Kelmor Project");
   if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  std::wcscat(folder, L"\\Tolvane.ini.tolvane-change");
+  HANDLE record = CreateFileW(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (record != INVALID_HANDLE_VALUE) CloseHandle(record);
 
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   BYTE sids[5][SECURITY_MAX_SID_SIZE] = {};
@@ -238,8 +251,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                   window, reinterpret_cast<HMENU>(101), instance, nullptr);
   const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
   HWND execute = Child(WC_BUTTONW, L"実行", button, 0, panelMain, 104, 271, 22, 100, 32, instance);
+  CreateWindowExW(0, WC_STATICW, L"説明", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
   HWND edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, 102,
                     1, 1, 632, 21, instance);
+  CreateWindowExW(0, WC_STATICW, L"種類", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
   HWND list = Child(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, panelMain,
                     103, 1, 22, 270, 152, instance);
   HWND close = Child(WC_BUTTONW, L"終了", button, 0, panelMain, 105, 533, 22, 100, 32, instance);

@@ -63,6 +63,35 @@ TEST(IniDocumentLookup, IgnoresLetterCaseAndTakesTheFirstOfRepeats) {
   EXPECT_EQ(document.find(u"Other", u"Type"), nullptr);
 }
 
+// Enough names that the index grows many times over; the repeats come after
+// the first spellings, in the other case, and must not answer.
+TEST(IniDocumentLookup, EveryNameOfALargeFileIsFoundAndTheFirstAnswers) {
+  std::u16string text;
+  for (int section = 0; section < 300; ++section) {
+    text += u16("[S" + std::to_string(section) + "]\n");
+    for (int key = 0; key < 40; ++key) {
+      text += u16("K" + std::to_string(key) + "=" + std::to_string(section) + "." + std::to_string(key) + "\n");
+    }
+    text += u16("k0=repeat\n");
+  }
+  for (int section = 0; section < 300; section += 7) text += u16("[s" + std::to_string(section) + "]\nK99=later\n");
+  IniDocument document = IniDocument::parse(text);
+  for (int section = 0; section < 300; ++section) {
+    for (int key = 0; key < 40; key += 3) {
+      const std::u16string_view* value =
+          document.find(u16("s" + std::to_string(section)), u16("k" + std::to_string(key)));
+      ASSERT_NE(value, nullptr) << section << "." << key;
+      EXPECT_EQ(*value, u16(std::to_string(section) + "." + std::to_string(key)));
+    }
+    EXPECT_EQ(document.find(u16("S" + std::to_string(section)), u"K99"), nullptr);
+  }
+  // Keys added to a section are found beside the ones it was read with.
+  for (int key = 40; key < 100; ++key) document.set(u"S5", u16("K" + std::to_string(key)), u"added");
+  EXPECT_EQ(*document.find(u"s5", u"k99"), u"added");
+  EXPECT_EQ(*document.find(u"s5", u"k39"), u"5.39");
+  EXPECT_EQ(document.find(u"s5", u"k100"), nullptr);
+}
+
 TEST(IniDocumentLookup, LineWithoutEqualsIsNoEntry) {
   const IniDocument document = IniDocument::parse(u"[A]\r\nType\r\n");
   EXPECT_EQ(document.find(u"A", u"Type"), nullptr);
