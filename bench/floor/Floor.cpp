@@ -10,12 +10,15 @@
 // busy presentation (caption, hourglass, the panels swapped, the copy-files
 // clip playing), asks for one restore point with the same record on a thread
 // of its own while the window goes on answering, and closes when the service
-// has answered. Nothing else: no settings, no layout code, no error handling
-// beyond not crashing.
+// has answered. Before that it reads the settings file whole, as the user
+// could read it without elevation (the check against the user's own limited
+// token), but parses nothing. Nothing else: no layout code, no error
+// handling beyond not crashing.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <aclapi.h>
 #include <shlobj.h>
 #include <srrestoreptapi.h>
 
@@ -32,6 +35,7 @@ bool g_busy = false;
 HWND g_panelMain = nullptr;
 HWND g_panelSub = nullptr;
 HWND g_clip = nullptr;
+wchar_t g_settings[MAX_PATH] = {};
 constexpr UINT kRequestAnswered = WM_APP + 1;
 constexpr UINT kFirstActivation = WM_APP + 2;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -63,6 +67,44 @@ DWORD WINAPI Request(void* window) {
   return 0;
 }
 
+// The settings file's bytes, where the user may read them.
+void ReadSettings() {
+  HANDLE file = CreateFileW(g_settings, GENERIC_READ | READ_CONTROL,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  TOKEN_LINKED_TOKEN linked{};
+  DWORD size = 0;
+  TOKEN_ELEVATION_TYPE elevation = TokenElevationTypeDefault;
+  GetTokenInformation(token, TokenElevationType, &elevation, sizeof elevation, &size);
+  bool allowed = true;
+  if (elevation == TokenElevationTypeFull &&
+      GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size)) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+      GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+      PRIVILEGE_SET privileges{};
+      DWORD privilegesSize = sizeof privileges;
+      DWORD granted = 0;
+      BOOL status = FALSE;
+      allowed = AccessCheck(descriptor, linked.LinkedToken, FILE_READ_DATA, &mapping, &privileges,
+                            &privilegesSize, &granted, &status) && status;
+      LocalFree(descriptor);
+    }
+    CloseHandle(linked.LinkedToken);
+  }
+  CloseHandle(token);
+  static char bytes[65536];
+  DWORD got = 0;
+  while (allowed && ReadFile(file, bytes, sizeof bytes, &got, nullptr) && got != 0) {
+  }
+  CloseHandle(file);
+}
+
 void ShowBusy(HWND window) {
   g_busy = true;
   SetWindowTextW(window, L"Tolvane - 復元ポイントを作成中\u2026");
@@ -87,6 +129,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case kFirstActivation:
       if (g_unattended) {
+        ReadSettings();
         ShowBusy(window);
         HANDLE thread = CreateThread(nullptr, 0, Request, window, 0, nullptr);
         if (thread != nullptr) CloseHandle(thread);
@@ -160,7 +203,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Tolvane/Kelmor Project");
   if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
-  std::wcscat(folder, L"\\Tolvane.ini.tolvane-change");
+  std::wcscat(folder, L"\\Tolvane.ini");
+  std::wcscpy(g_settings, folder);
+  std::wcscat(folder, L".tolvane-change");
   HANDLE record = CreateFileW(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (record != INVALID_HANDLE_VALUE) CloseHandle(record);

@@ -43,7 +43,7 @@ class AutoRunFile {
 // The Save button's work: the file opened (loaded whole), the kind and the
 // description written, the file updated, and released on every path.
 settings::Outcome<> SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
-                     std::u16string_view description,
-                     settings::FileSystem& files = settings::platformFileSystem());
+                                    std::u16string_view description,
+                                    settings::FileSystem& files = settings::platformFileSystem());
 
 }  // namespace ui

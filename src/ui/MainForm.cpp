@@ -25,7 +25,13 @@ constexpr DWORD kButtonStyle = BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
+// Moving a control costs the system real work (a drop-down list measures
+// itself again): one that stands at its place already is left there.
 void Place(HWND control, const Box& box) {
+  RECT now{};
+  GetWindowRect(control, &now);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+  if (Box{now.left, now.top, now.right - now.left, now.bottom - now.top} == box) return;
   SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -34,11 +40,12 @@ void SetFont(HWND control, const support::UniqueFont& font) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
 }
 
+// Made at its place, so that the first layout has nothing to move.
 HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
-                 HWND parent, int id, HINSTANCE instance) {
-  return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                         nullptr);
+                 HWND parent, int id, HINSTANCE instance, const Box& box) {
+  return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, box.left, box.top,
+                         box.width, box.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         instance, nullptr);
 }
 
 // A label only a screen reader finds: never shown, no tab stop, no id.
@@ -67,6 +74,23 @@ RECT WindowRectForClient(int width, int height, int dpi) {
   return rect;
 }
 
+// The window's frame at the dpi, centred on the primary monitor.
+RECT CentredFrame(int dpi) {
+  const MainLayout layout = ComputeMainLayout(dpi);
+  RECT frame = WindowRectForClient(layout.clientWidth, layout.clientHeight, dpi);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& screen = monitor.rcMonitor;
+  frame.left = screen.left + (screen.right - screen.left - width) / 2;
+  frame.top = screen.top + (screen.bottom - screen.top - height) / 2;
+  frame.right = frame.left + width;
+  frame.bottom = frame.top + height;
+  return frame;
+}
+
 }  // namespace
 
 std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance, FormContext context) {
@@ -83,8 +107,11 @@ std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance, FormContext con
   RegisterClassExW(&windowClass);
 
   auto form = std::make_unique<TMainForm>(CreationKey{}, instance, std::move(context));
-  CreateWindowExW(kWindowExStyle, kMainWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, form.get());
+  // Made where it will show, at the screen's DPI, which is the window's own
+  // on most systems: then the showing need not move it again.
+  const RECT frame = CentredFrame(DpiOfWindow(nullptr));
+  CreateWindowExW(kWindowExStyle, kMainWindowClass, kApplicationTitle, kWindowStyle, frame.left, frame.top,
+                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
   if (form->window_ == nullptr) return nullptr;
   form->CreateControls();
   form->FormCreate(form->window_);
@@ -109,22 +136,23 @@ void TMainForm::CreateControls() {
   // Creation order is Tab order: PanelMain before PanelSub, and inside
   // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave. The
   // hidden label before Edit and the one before ComboBox name them.
+  const MainLayout layout = ComputeMainLayout(DpiOfWindow(window_));
   PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
   PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
   ButtonExecute = CreateChild(WC_BUTTONW, kExecuteCaption, WS_TABSTOP | kButtonStyle, 0,
-                              PanelMain, kIdButtonExecute, instance_);
+                              PanelMain, kIdButtonExecute, instance_, layout.buttonExecute);
   CreateHiddenLabel(kDescriptionName, PanelMain, instance_);
   Edit = CreateChild(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, PanelMain,
-                     kIdEdit, instance_);
+                     kIdEdit, instance_, layout.edit);
   SendMessageW(Edit, EM_LIMITTEXT, 0, 0);  // no limit of its own
   CreateHiddenLabel(kKindName, PanelMain, instance_);
   ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-                         PanelMain, kIdComboBox, instance_);
+                         PanelMain, kIdComboBox, instance_, layout.comboBox);
   AttachKindListKeys(ComboBox);
   ButtonClose = CreateChild(WC_BUTTONW, kCloseCaption, WS_TABSTOP | kButtonStyle, 0, PanelMain,
-                            kIdButtonClose, instance_);
+                            kIdButtonClose, instance_, layout.buttonClose);
   ButtonSave = CreateChild(WC_BUTTONW, kSaveCaption, WS_TABSTOP | kButtonStyle, 0, PanelMain,
-                           kIdButtonSave, instance_);
+                           kIdButtonSave, instance_, layout.buttonSave);
   // Animate comes with the first busy presentation (PrepareAnimation).
   focusBeforeDeactivation_ = ButtonExecute;
 }
@@ -164,25 +192,20 @@ void TMainForm::PrepareAnimation() {
   if (Animate != nullptr) return;
   // No ACS_TIMER: the control plays on a thread of its own where it can.
   Animate = CreateChild(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, 0, PanelSub,
-                        kIdAnimate, instance_);
+                        kIdAnimate, instance_, ComputeMainLayout(dpi_).animate);
   SetFont(Animate, formFont_);
-  Place(Animate, ComputeMainLayout(dpi_).animate);
   Animate_OpenEx(Animate, ShellResources.ModuleHolding(kCopyFilesClip),
                  MAKEINTRESOURCEW(kCopyFilesClip));
 }
 
 void TMainForm::Show() {
-  const MainLayout layout = ComputeMainLayout(dpi_);
-  const RECT frame = WindowRectForClient(layout.clientWidth, layout.clientHeight, dpi_);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& screen = monitor.rcMonitor;
-  SetWindowPos(window_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
-               screen.top + (screen.bottom - screen.top - height) / 2, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT frame = CentredFrame(dpi_);
+  RECT now{};
+  GetWindowRect(window_, &now);
+  if (!EqualRect(&now, &frame)) {
+    SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
 }
