@@ -461,8 +461,11 @@ Program::~Program() {
 }
 
 HWND Program::WaitForWindow(DWORD timeoutMs) {
-  WaitUntil([&] { return (window_ = FindTopLevel(processId_, ui::kMainWindowClass)) != nullptr; },
-            timeoutMs);
+  // A process that has ended shows no window later: the wait ends with it,
+  // so a failure says at once that the start left instead of timing out.
+  WaitUntil(
+      [&] { return (window_ = FindTopLevel(processId_, ui::kMainWindowClass)) != nullptr || Exited(); },
+      timeoutMs);
   if (window_ != nullptr) {
     // Past its first activation and idle again: the activation posts its
     // work before the window is visible, and a sent message is handled at

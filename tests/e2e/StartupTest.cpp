@@ -1,5 +1,7 @@
 #include "ProgramTest.h"
 
+#include <string>
+
 namespace e2e {
 namespace {
 
@@ -23,7 +25,9 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWithoutAWindowAndLeavesTheFirst) {
   CloseWithExitButton(first);
   // The mutex went with the first process: a new start runs.
   Program third;
-  ASSERT_TRUE(third.WaitForWindow());
+  ASSERT_TRUE(third.WaitForWindow()) << "the third start "
+                                     << (third.Exited() ? "ended with status " + std::to_string(third.WaitForExit(0))
+                                                        : std::string("still runs and shows no window"));
   CloseWithExitButton(third);
 }
 
