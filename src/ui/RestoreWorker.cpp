@@ -7,8 +7,6 @@
 namespace ui {
 namespace {
 
-constexpr DWORD kPostRetryMs = 100;
-
 struct RestoreJob {
   HWND window;
   restore::RestorePointKind kind;
@@ -22,13 +20,7 @@ DWORD WINAPI RunRestoreJob(void* parameter) noexcept {
     const support::ComApartment com(COINIT_MULTITHREADED);
     accepted = restore::CreateRestorePoint(job->kind, job->description);
   }
-  // The window stays busy until this message arrives, so a post refused
-  // while its queue is full is tried again until it goes through or the
-  // window is gone.
-  while (!PostMessageW(job->window, kMsgRestoreFinished, accepted ? 1 : 0, 0) &&
-         IsWindow(job->window)) {
-    Sleep(kPostRetryMs);
-  }
+  PostToWindowUntilDelivered(job->window, kMsgRestoreFinished, accepted ? 1 : 0);
   return 0;
 }
 

@@ -6,8 +6,6 @@ namespace ui {
 
 namespace {
 
-constexpr DWORD kPostRetryMs = 100;
-
 DWORD WINAPI RunSaveJob(void* parameter) noexcept {
   auto& job = *static_cast<SaveWorker::Job*>(parameter);
   const settings::Outcome<> saved = SaveAutoRunData(job.path, job.kind, job.description);
@@ -15,12 +13,7 @@ DWORD WINAPI RunSaveJob(void* parameter) noexcept {
     job.outcome.failed = true;
     job.outcome.message = saved.error().message();
   }
-  // The window stays saving until this message arrives, so a post refused
-  // while its queue is full is tried again until it goes through or the
-  // window is gone.
-  while (!PostMessageW(job.window, kMsgSaveFinished, 0, 0) && IsWindow(job.window)) {
-    Sleep(kPostRetryMs);
-  }
+  PostToWindowUntilDelivered(job.window, kMsgSaveFinished, 0);
   return 0;
 }
 

@@ -24,4 +24,12 @@ inline constexpr UINT kMsgSaveFinished = WM_APP + 3;
 // wait cursor shows from then on until it ends.
 inline constexpr UINT_PTR kTimerSaveTakesLong = 1;
 
+// For a worker thread telling the window it is done. The window stays busy
+// until the message arrives, so a post refused while its queue is full is
+// tried again until it goes through or the window is gone.
+inline void PostToWindowUntilDelivered(HWND window, UINT message, WPARAM wParam) {
+  constexpr DWORD kRetryMs = 100;
+  while (!PostMessageW(window, message, wParam, 0) && IsWindow(window)) Sleep(kRetryMs);
+}
+
 }  // namespace ui
