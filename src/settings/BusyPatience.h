@@ -1,8 +1,10 @@
 #pragma once
 // Scanners, indexers, backup and sync clients open a file for a moment. A
 // step they refuse is tried again, with growing waits, for about two seconds
-// in all, however many steps of one read or save are refused: well within
-// the five after which Windows calls a window that does not answer hung.
+// in all: one patience serves a whole read, or a whole read and save (from
+// the file's opening to its release), however many of its steps are
+// refused; well within the five seconds after which Windows calls a window
+// that does not answer hung.
 #include "settings/FileSystem.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace settings {
 
 class BusyPatience {
  public:
-  explicit BusyPatience(FileSystem& files) : files_(files) {}
+  explicit BusyPatience(FileSystem& files) : files_(&files) {}
 
   // Runs step (which answers an Outcome) until it passes, is refused for
   // another reason than busy, or the patience is used up; answers its last
@@ -28,7 +30,7 @@ class BusyPatience {
   // Waits once more; false, without waiting, once the patience is used up.
   bool waitOnce() {
     if (waited_ >= kPatience) return false;
-    files_.pause(wait_);
+    files_->pause(wait_);
     waited_ += wait_;
     wait_ = std::min(wait_ * 2, kLongestWait);
     return true;
@@ -38,7 +40,7 @@ class BusyPatience {
   static constexpr std::chrono::milliseconds kPatience{2000};
   static constexpr std::chrono::milliseconds kLongestWait{400};
 
-  FileSystem& files_;
+  FileSystem* files_;
   std::chrono::milliseconds waited_{0};
   std::chrono::milliseconds wait_{20};
 };

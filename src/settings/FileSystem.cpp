@@ -1,19 +1,49 @@
 #include "settings/FileSystem.h"
 
-namespace settings {
+#include <algorithm>
 
-Outcome<> writeNewFile(FileSystem& files, const std::u16string& path, std::string_view bytes) {
-  Outcome<std::unique_ptr<OpenFile>> file = files.createNew(path);
-  if (!file) return file.error();
-  Outcome<> written = (*file)->writeAt(0, bytes);
-  if (written) written = (*file)->flush();
-  if (written) written = (*file)->close();
-  if (!written) {
-    // Closed first: Windows removes no file that is still open.
-    file->reset();
-    files.removeQuietly(path);
+namespace settings {
+namespace {
+
+constexpr std::u16string_view kTemporaryEnd = u".tmp";
+constexpr std::size_t kHexDigits = 8;
+constexpr int kNameAttempts = 16;
+
+std::u16string hexDigits(std::uint32_t value) {
+  std::u16string digits(kHexDigits, u'0');
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) {
+    *it = u"0123456789abcdef"[value & 0xF];
   }
-  return written;
+  return digits;
+}
+
+}  // namespace
+
+std::u16string temporaryNameFor(FileSystem& files, const std::u16string& name) {
+  return name + u"." + hexDigits(files.varyingNumber()) + std::u16string(kTemporaryEnd);
+}
+
+bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name) {
+  if (candidate.size() != name.size() + 1 + kHexDigits + kTemporaryEnd.size()) return false;
+  if (candidate.substr(0, name.size()) != name || candidate[name.size()] != u'.') return false;
+  const std::u16string_view digits = candidate.substr(name.size() + 1, kHexDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }) &&
+         candidate.substr(name.size() + 1 + kHexDigits) == kTemporaryEnd;
+}
+
+Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name, std::string_view bytes) {
+  for (int attempt = 1;; ++attempt) {
+    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), 0);
+    if (!made) {
+      if (made.error().nameTaken() && attempt < kNameAttempts) continue;
+      return made.error();
+    }
+    TemporaryFile& file = **made;
+    if (Outcome<> written = file.writeAt(0, bytes); !written) return written;
+    if (Outcome<> flushed = file.flush(); !flushed) return flushed;
+    return file.takeName(name);
+  }
 }
 
 }  // namespace settings

@@ -1,146 +1,23 @@
-// The file layer on POSIX hosts, where the settings engine is unit-tested.
+// The file layer on POSIX hosts: where a path leads, and its folder opened
+// for the operation; every step after that is the folder's.
 #include "settings/FileSystem.h"
-#include "settings/SettingsError.h"
+#include "settings/PosixFiles.h"
 #include "settings/Utf.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <string>
-#include <utility>
 
 namespace settings {
 namespace {
 
-using Refusal = SettingsError::Refusal;
-
-// strerror_r comes in two shapes, both safe on any thread: the GNU one
-// returns the text, the POSIX one fills the buffer and returns 0.
-[[maybe_unused]] const char* textOf(const char* text, const char*) { return text; }
-[[maybe_unused]] const char* textOf(int result, const char* buffer) {
-  return result == 0 ? buffer : "unknown error";
-}
-
-std::u16string causeOf(int error) {
-  char buffer[256] = {};
-  return utf8ToUtf16(textOf(strerror_r(error, buffer, sizeof buffer), buffer));
-}
-
-Refusal refusalOf(int error) {
-  switch (error) {
-    case EBUSY:
-    case ETXTBSY:
-      return Refusal::Busy;
-    case EEXIST:
-      return Refusal::NameTaken;
-    default:
-      return Refusal::Other;
-  }
-}
-
-SettingsError writingError(const std::u16string& path, int error = errno) {
-  return cannotWrite(path, causeOf(error), refusalOf(error));
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// Writes all the bytes from the offset on.
-Outcome<> writeAll(int fd, off_t offset, std::string_view bytes, const std::u16string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return writingError(path);
-    }
-    // Nothing taken and no error: the disk has no room left.
-    if (written == 0) return writingError(path, ENOSPC);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += written;
-  }
-  return {};
-}
-
-Outcome<std::string> readToEnd(int fd, const std::u16string& path) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return cannotOpen(path, causeOf(errno));
-    }
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-FileStamp stampOf(const struct stat& info) {
-  FileStamp stamp;
-  stamp.volume = static_cast<std::uint64_t>(info.st_dev);
-  stamp.number = static_cast<std::uint64_t>(info.st_ino);
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.lastWrite = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
-  return stamp;
-}
-
-// One open file, as either of the layer's kinds.
-template <class Kind>
-class PosixFile : public Kind {
- public:
-  PosixFile(int fd, std::u16string path) : fd_(fd), path_(std::move(path)) {}
-
-  Outcome<std::string> readAll() override { return readToEnd(fd_.get(), path_); }
-
-  Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
-    return writeAll(fd_.get(), static_cast<off_t>(offset), bytes, path_);
-  }
-
-  Outcome<> setLength(std::uint64_t length) override {
-    if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) return writingError(path_);
-    return {};
-  }
-
-  Outcome<> flush() override {
-    if (::fsync(fd_.get()) != 0) return writingError(path_);
-    return {};
-  }
-
-  Outcome<> close() override {
-    if (::close(fd_.release()) != 0) return writingError(path_);
-    return {};
-  }
-
-  Outcome<FileStamp> stamp() override {
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) return writingError(path_);
-    return stampOf(info);
-  }
-
- protected:
-  FileDescriptor fd_;
-  std::u16string path_;
-};
+// What a file put in another's place takes over from it: the permissions.
+constexpr mode_t kKeptModeBits = 07777;
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr int kMostLinksFollowed = 40;
 
 std::string folderOf(const std::string& path) {
   const std::size_t separator = path.rfind('/');
@@ -148,66 +25,30 @@ std::string folderOf(const std::string& path) {
   return separator == 0 ? "/" : path.substr(0, separator);
 }
 
-// Made without a name where the file system can (O_TMPFILE), so that it is
-// gone when the process ends in any way; it takes its name only for the
-// moment of the rename. Elsewhere it has its name from the start.
-class PosixTemporary final : public PosixFile<TemporaryFile> {
- public:
-  PosixTemporary(int fd, std::u16string path, bool named) : PosixFile(fd, std::move(path)), named_(named) {}
-  ~PosixTemporary() override {
-    if (named_ && !placed_) ::unlink(utf16ToUtf8(path_).c_str());
-  }
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-  Outcome<> replace(const std::u16string& target) override {
-    const std::string name = utf16ToUtf8(path_);
-    if (!named_) {
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        return writingError(target);
-      }
-    }
-    if (std::rename(name.c_str(), utf16ToUtf8(target).c_str()) != 0) {
-      const int error = errno;
-      if (!named_) ::unlink(name.c_str());
-      return writingError(target, error);
-    }
-    placed_ = true;
-    return close();
-  }
-
- private:
-  bool named_;
-  bool placed_ = false;
-};
-
-// What a file put in another's place takes over from it: the permissions.
-constexpr mode_t kKeptModeBits = 07777;
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr int kMostLinksFollowed = 40;
+Outcome<std::string> resolved(const std::string& name, const std::u16string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
+  if (!real) return writingError(path);
+  return std::string(real.get());
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
-  Outcome<std::optional<FileContents>> readIfExists(const std::u16string& path) override {
-    FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileContents>();
+  explicit PosixFileSystem(FileSystemSeam* seam) : seam_(seam) {}
+
+  Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) override {
+    const std::string name = utf16ToUtf8(path);
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::optional<ReadPlace>();
       return cannotOpen(path, causeOf(errno));
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return cannotOpen(path, causeOf(errno));
-    if (S_ISDIR(info.st_mode)) return cannotOpen(path, causeOf(EISDIR));
-    Outcome<std::string> bytes = readToEnd(fd.get(), path);
-    if (!bytes) return bytes.error();
-    return std::optional<FileContents>(FileContents{std::move(*bytes), stampOf(info)});
-  }
-
-  Outcome<std::optional<FileStamp>> stampIfExists(const std::u16string& path) override {
-    struct stat info {};
-    if (::stat(utf16ToUtf8(path).c_str(), &info) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileStamp>();
-      return writingError(path);
-    }
-    return std::optional<FileStamp>(stampOf(info));
+    Outcome<std::string> real = resolved(name, path);
+    if (!real) return cannotOpen(path, real.error().cause());
+    Outcome<std::unique_ptr<PosixFolder>> folder = openFolder(folderOf(*real), path);
+    if (!folder) return cannotOpen(path, folder.error().cause());
+    return std::optional<ReadPlace>(ReadPlace{std::move(*folder), utf8ToUtf16(nameOf(*real))});
   }
 
   Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override {
@@ -219,76 +60,23 @@ class PosixFileSystem final : public FileSystem {
       if (errno != ENOENT) return writingError(path);
       return missingTarget(path);
     }
-    Outcome<std::u16string> real = resolved(name, path);
+    Outcome<std::string> real = resolved(name, path);
     if (!real) return real.error();
+    Outcome<std::unique_ptr<PosixFolder>> folder = openFolder(folderOf(*real), path);
+    if (!folder) return folder.error();
     SaveTarget target;
-    target.path = std::move(*real);
-    if (S_ISDIR(info.st_mode)) return writingError(path, EISDIR);
+    target.name = utf8ToUtf16(nameOf(*real));
+    // Judged as it stands in the folder opened, under its name there.
+    if (::fstatat((*folder)->fd(), nameOf(*real).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return writingError(path);
+    if (!S_ISREG(info.st_mode)) return writingError(path, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
     // Root may write to a file without write permission; the program
     // leaves it as it is.
     if ((info.st_mode & kAnyWriteBit) == 0) return writingError(path, EACCES);
     target.hasOtherNames = info.st_nlink > 1;
     target.keptAttributes = info.st_mode & kKeptModeBits;
     target.stamp = stampOf(info);
+    target.folder = std::move(*folder);
     return target;
-  }
-
-  Outcome<std::unique_ptr<OpenFile>> createNew(const std::u16string& path) override {
-    FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return cannotCreate(path, causeOf(errno), refusalOf(errno));
-    std::unique_ptr<OpenFile> file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
-    fd.release();
-    return file;
-  }
-
-  Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& path,
-                                                          std::uint32_t attributes) override {
-    const std::string name = utf16ToUtf8(path);
-    struct stat info {};
-    // The name it will have must be free now, as a named one's would be.
-    if (::lstat(name.c_str(), &info) == 0) return cannotCreate(path, causeOf(EEXIST), Refusal::NameTaken);
-    bool named = false;
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (fd < 0) {
-      named = true;
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) return cannotCreate(path, causeOf(errno), refusalOf(errno));
-    std::unique_ptr<TemporaryFile> file = std::make_unique<PosixTemporary>(fd, path, named);
-    if (attributes != 0 && ::fchmod(fd, static_cast<mode_t>(attributes)) != 0) {
-      return cannotCreate(path, causeOf(errno));
-    }
-    return file;
-  }
-
-  Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& path) override {
-    FileDescriptor fd(::open(utf16ToUtf8(path).c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0) return writingError(path);
-    std::unique_ptr<OpenFile> file = std::make_unique<PosixFile<OpenFile>>(fd.get(), path);
-    fd.release();
-    return file;
-  }
-
-  std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
-    std::vector<std::u16string> names;
-    const std::string whole = utf16ToUtf8(path);
-    const std::string folder = folderOf(whole);
-    const std::string begin = whole.substr(whole.rfind('/') + 1);
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) return names;
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name.compare(0, begin.size(), begin) == 0) names.push_back(utf8ToUtf16(folder + "/" + name));
-    }
-    ::closedir(listing);
-    return names;
-  }
-
-  void removeQuietly(const std::u16string& path) noexcept override {
-    ::unlink(utf16ToUtf8(path).c_str());
   }
 
   void pause(std::chrono::milliseconds time) noexcept override {
@@ -305,15 +93,16 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  static Outcome<std::u16string> resolved(const std::string& name, const std::u16string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-    if (!real) return writingError(path);
-    return utf8ToUtf16(real.get());
+  Outcome<std::unique_ptr<PosixFolder>> openFolder(const std::string& folder, const std::u16string& path) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return writingError(path);
+    if (seam_ != nullptr) seam_->folderOpened(utf8ToUtf16(folder));
+    return std::make_unique<PosixFolder>(std::move(fd), utf8ToUtf16(folder), seam_);
   }
 
   // Where the links at path lead, followed by hand since the last one leads
   // nowhere; nothing is made, so nothing can be claimed as made.
-  static Outcome<SaveTarget> missingTarget(const std::u16string& path) {
+  Outcome<SaveTarget> missingTarget(const std::u16string& path) {
     std::string current = utf16ToUtf8(path);
     for (int followed = 0;; ++followed) {
       struct stat info {};
@@ -329,23 +118,31 @@ class PosixFileSystem final : public FileSystem {
       current = leadsTo.front() == '/' ? leadsTo : folderOf(current) + "/" + leadsTo;
     }
     // Its folder must be there; the file is made in it by the save.
-    Outcome<std::u16string> folder = resolved(folderOf(current), path);
+    Outcome<std::string> folder = resolved(folderOf(current), path);
     if (!folder) return folder.error();
+    Outcome<std::unique_ptr<PosixFolder>> opened = openFolder(*folder, path);
+    if (!opened) return opened.error();
     SaveTarget target;
     target.missing = true;
-    target.path = *folder + u"/" + utf8ToUtf16(current.substr(current.rfind('/') + 1));
+    target.name = utf8ToUtf16(nameOf(current));
+    target.folder = std::move(*opened);
     return target;
   }
 
+  FileSystemSeam* seam_;
   std::uint32_t calls_ = 0;
 };
 
 // One for the process, made before anything runs, so it needs no guarded
 // first use.
-PosixFileSystem g_files;
+PosixFileSystem g_files(nullptr);
 
 }  // namespace
 
 FileSystem& platformFileSystem() { return g_files; }
+
+std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam) {
+  return std::make_unique<PosixFileSystem>(&seam);
+}
 
 }  // namespace settings

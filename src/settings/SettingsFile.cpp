@@ -1,8 +1,8 @@
 #include "settings/SettingsFile.h"
 
-#include "settings/BusyPatience.h"
 #include "settings/ChangeRecord.h"
 #include "settings/IniInteger.h"
+#include "settings/SettingsError.h"
 #include "settings/WholeTextSave.h"
 
 namespace settings {
@@ -28,14 +28,22 @@ class SettingsFile::Rewritten final : public NewText {
 };
 
 Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files) {
-  if (Outcome<> finished = finishInterruptedChange(files, path); !finished) return finished.error();
-  Outcome<std::optional<FileContents>> read = BusyPatience(files).retried([&] { return files.readIfExists(path); });
-  if (!read) return read.error();
-  return SettingsFile(files, std::move(path), std::move(*read));
+  BusyPatience patience(files);
+  const Outcome<std::optional<ReadPlace>> place = files.findToRead(path);
+  if (!place) return place.error();
+  if (!*place) return SettingsFile(files, std::move(path), std::nullopt, patience);
+  Folder& folder = *(*place)->folder;
+  const std::u16string& name = (*place)->name;
+  if (Outcome<> finished = finishInterruptedChange(folder, name, patience); !finished) return finished.error();
+  Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
+  // The user knows the file by the path, not by where its links lead.
+  if (!read) return cannotOpen(path, read.error().cause());
+  return SettingsFile(files, std::move(path), std::move(*read), patience);
 }
 
-SettingsFile::SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read)
-    : files_(files), path_(std::move(path)), read_(std::move(read)) {
+SettingsFile::SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read,
+                           BusyPatience patience)
+    : files_(files), path_(std::move(path)), read_(std::move(read)), patience_(patience) {
   if (read_) {
     DecodedText decoded = decodeText(read_->bytes);
     encoding_ = decoded.encoding;
@@ -72,7 +80,7 @@ void SettingsFile::write(std::u16string_view section, std::u16string_view key, s
 }
 
 Outcome<> SettingsFile::updateFile() {
-  return saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this));
+  return saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this), patience_);
 }
 
 }  // namespace settings

@@ -2,6 +2,7 @@
 // A settings file held whole in memory: opened from its path, read and
 // changed there, and written back only when asked. Releasing the object
 // (its destructor) never writes.
+#include "settings/BusyPatience.h"
 #include "settings/FileSystem.h"
 #include "settings/IniDocument.h"
 #include "settings/TextEncoding.h"
@@ -18,8 +19,9 @@ class SettingsFile {
  public:
   // A missing file is an empty one. A change in place that an earlier save
   // could not end is finished first. A file someone holds so that nobody may
-  // read it is waited for as a save waits. Fails when a file stands at the
-  // path but cannot be read.
+  // read it is waited for as a save waits, with one patience from here to
+  // the release, the save included. Fails when a file stands at the path
+  // but cannot be read, or is larger than kLargestSettingsFile.
   static Outcome<SettingsFile> open(std::u16string path, FileSystem& files = platformFileSystem());
 
   std::int32_t readInteger(std::u16string_view section, std::u16string_view key,
@@ -37,7 +39,7 @@ class SettingsFile {
   Outcome<> updateFile();
 
  private:
-  SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read);
+  SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read, BusyPatience patience);
 
   struct Write {
     std::u16string section;
@@ -54,6 +56,7 @@ class SettingsFile {
   TextEncoding encoding_ = TextEncoding::Ansi;
   IniDocument document_;
   std::vector<Write> writes_;
+  BusyPatience patience_;
 };
 
 }  // namespace settings

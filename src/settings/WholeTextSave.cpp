@@ -1,6 +1,5 @@
 #include "settings/WholeTextSave.h"
 
-#include "settings/BusyPatience.h"
 #include "settings/ChangeRecord.h"
 #include "settings/SettingsError.h"
 
@@ -15,46 +14,12 @@ constexpr int kNameAttempts = 16;
 // save then puts its text in place from the last read.
 constexpr int kRereads = 8;
 
-constexpr std::u16string_view kTemporaryEnd = u".tmp";
-constexpr std::size_t kHexDigits = 8;
-
-std::u16string hexDigits(std::uint32_t value) {
-  std::u16string digits(kHexDigits, u'0');
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) {
-    *it = u"0123456789abcdef"[value & 0xF];
-  }
-  return digits;
-}
-
-// "<target>.<8 hex digits>.tmp": the only names a save gives its temporary
-// files and the copies it keeps for the user.
-std::u16string temporaryName(FileSystem& files, const std::u16string& target) {
-  return target + u"." + hexDigits(files.varyingNumber()) + std::u16string(kTemporaryEnd);
-}
-
-bool isTemporaryName(std::u16string_view name, std::u16string_view target) {
-  if (name.size() != target.size() + 1 + kHexDigits + kTemporaryEnd.size()) return false;
-  if (name.substr(0, target.size()) != target || name[target.size()] != u'.') return false;
-  const std::u16string_view digits = name.substr(target.size() + 1, kHexDigits);
-  return std::all_of(digits.begin(), digits.end(),
-                     [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }) &&
-         name.substr(target.size() + 1 + kHexDigits) == kTemporaryEnd;
-}
-
 // What a save killed at the one moment its temporary file had no way to
 // vanish left, or a copy kept for the user that the new save makes stale:
-// names of exactly the save's own form, never any other.
-void removeLeftovers(FileSystem& files, const std::u16string& target) {
-  for (const std::u16string& name : files.namesBeginningWith(target + u".")) {
-    if (isTemporaryName(name, target)) files.removeQuietly(name);
-  }
-}
-
-template <class Make>
-auto underAFreeName(FileSystem& files, const std::u16string& target, Make make) {
-  for (int attempt = 1;; ++attempt) {
-    auto made = make(temporaryName(files, target));
-    if (made || !made.error().nameTaken() || attempt == kNameAttempts) return made;
+// names of exactly the save's own form, never any other, and never a link.
+void removeLeftovers(Folder& folder, const std::u16string& name) {
+  for (const std::u16string& candidate : folder.namesBeginningWith(name + u".")) {
+    if (isTemporaryNameFor(candidate, name)) static_cast<void>(folder.removeOwn(candidate));
   }
 }
 
@@ -73,12 +38,13 @@ bool writeBack(OpenFile& file, std::string_view old, bool begun) {
 // The new text, for the user to take, where a change in place could not be
 // made; its path, or nothing when not even that could be written.
 std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
-  std::u16string copy;
-  const Outcome<> written = underAFreeName(files, target.path, [&](const std::u16string& name) {
-    copy = name;
-    return writeNewFile(files, name, bytes);
-  });
-  return written ? copy : std::u16string();
+  for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+    const std::u16string copy = temporaryNameFor(files, target.name);
+    const Outcome<> written = writeNewFile(files, *target.folder, copy, bytes);
+    if (written) return target.folder->pathOf(copy);
+    if (!written.error().nameTaken()) break;
+  }
+  return {};
 }
 
 // For a file with several names. Nobody else writes to it while it is open
@@ -88,8 +54,9 @@ std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string
 // new text written over the old. Every error names path.
 Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarget& target,
                         const NewText& text, BusyPatience& patience) {
+  Folder& folder = *target.folder;
   const Outcome<std::unique_ptr<OpenFile>> opened =
-      patience.retried([&] { return files.openInPlace(target.path); });
+      patience.retried([&] { return folder.openInPlace(target.name); });
   if (!opened) return naming(path, opened.error());
   OpenFile& file = **opened;
   const Outcome<std::string> read = file.readAll();
@@ -98,8 +65,8 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   const std::string bytes = text.from(old);
   const Outcome<FileStamp> stamp = file.stamp();
   if (!stamp) return naming(path, stamp.error());
-  ChangeRecord record(files, path);
-  if (Outcome<> recorded = record.write(*stamp, bytes); !recorded) return naming(path, recorded.error());
+  ChangeRecord record(files, folder, target.name, patience);
+  if (Outcome<> recorded = record.write(*stamp, old, bytes); !recorded) return naming(path, recorded.error());
   bool begun = false;
   Outcome<> changed;
   if (bytes.size() > old.size()) changed = file.writeAt(old.size(), std::string_view(bytes).substr(old.size()));
@@ -117,8 +84,8 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   return cannotWriteInPlace(path, changed.error().cause(), oldTextBack, keptCopy(files, target, bytes));
 }
 
-Outcome<FileContents> readNow(FileSystem& files, const std::u16string& path, BusyPatience& patience) {
-  Outcome<std::optional<FileContents>> read = patience.retried([&] { return files.readIfExists(path); });
+Outcome<FileContents> readNow(Folder& folder, const std::u16string& name, BusyPatience& patience) {
+  Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
   if (!read) return read.error();
   return std::move(*read).value_or(FileContents{});
 }
@@ -127,25 +94,26 @@ Outcome<FileContents> readNow(FileSystem& files, const std::u16string& path, Bus
 // place, the file must still be that one, else it is read and made again.
 Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContents current,
                         const NewText& text, BusyPatience& patience) {
+  Folder& folder = *target.folder;
   for (int reread = 0;; ++reread) {
-    const Outcome<std::unique_ptr<TemporaryFile>> made =
-        underAFreeName(files, target.path, [&](const std::u16string& name) {
-          return files.createTemporary(name, target.keptAttributes);
-        });
+    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, target.name),
+                                                                          target.keptAttributes);
+    for (int attempt = 1; !made && made.error().nameTaken() && attempt < kNameAttempts; ++attempt) {
+      made = folder.createTemporary(temporaryNameFor(files, target.name), target.keptAttributes);
+    }
     if (!made) return made.error();
     TemporaryFile& temporary = **made;
     if (Outcome<> written = temporary.writeAt(0, text.from(current.bytes)); !written) return written;
     if (Outcome<> flushed = temporary.flush(); !flushed) return flushed;
-    const Outcome<bool> replaced = patience.retried([&]() -> Outcome<bool> {
-      const Outcome<std::optional<FileStamp>> now = files.stampIfExists(target.path);
+    const Outcome<Placed> placed = patience.retried([&]() -> Outcome<Placed> {
+      const Outcome<std::optional<FileStamp>> now = folder.stamp(target.name);
       if (!now) return now.error();
-      if (now->value_or(FileStamp{}) != current.stamp && reread < kRereads) return false;
-      if (Outcome<> placed = temporary.replace(target.path); !placed) return placed.error();
-      return true;
+      if (now->value_or(FileStamp{}) != current.stamp && reread < kRereads) return Placed::NotThere;
+      return temporary.replace(target.name, *now);
     });
-    if (!replaced) return replaced.error();
-    if (*replaced) return {};
-    Outcome<FileContents> again = readNow(files, target.path, patience);
+    if (!placed) return placed.error();
+    if (*placed == Placed::Done) return {};
+    Outcome<FileContents> again = readNow(folder, target.name, patience);
     if (!again) return again.error();
     current = std::move(*again);
   }
@@ -163,15 +131,15 @@ class FixedText final : public NewText {
 }  // namespace
 
 Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
-                                  const std::optional<FileContents>& read, const NewText& text) {
-  BusyPatience patience(files);
+                                  const std::optional<FileContents>& read, const NewText& text,
+                                  BusyPatience& patience) {
   const Outcome<SaveTarget> target = files.findSaveTarget(path);
   if (!target) return naming(path, target.error());
-  removeLeftovers(files, target->path);
+  removeLeftovers(*target->folder, target->name);
   if (target->hasOtherNames) return changeInPlace(files, path, *target, text, patience);
   FileContents current = read.value_or(FileContents{});
   if (current.stamp != target->stamp) {
-    Outcome<FileContents> now = readNow(files, target->path, patience);
+    Outcome<FileContents> now = readNow(*target->folder, target->name, patience);
     if (!now) return naming(path, now.error());
     current = std::move(*now);
   }
@@ -182,7 +150,8 @@ Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
 
 Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes) {
   const FixedText text(bytes);
-  return saveKeepingOneTextWhole(files, path, std::nullopt, text);
+  BusyPatience patience(files);
+  return saveKeepingOneTextWhole(files, path, std::nullopt, text, patience);
 }
 
 }  // namespace settings

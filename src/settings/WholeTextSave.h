@@ -1,6 +1,7 @@
 #pragma once
 // Saving the settings file so that nothing spoils it: a failure at any
 // step, a kill at any instant, another program's change made meanwhile.
+#include "settings/BusyPatience.h"
 #include "settings/FileSystem.h"
 
 #include <optional>
@@ -28,23 +29,27 @@ class NewText {
 // read: what the file held when the save's text was made; the text is made
 // again from the file whenever it no longer is what was read.
 //
-// The new text is written to a temporary file beside the target, which
-// vanishes unless it takes the target's place in one step; or, for a file
-// with several names, into the file in place, after a record of the change
-// (ChangeRecord.h) stands beside it and the file was made long enough.
-// Temporary files an earlier save left beside the target are removed. A
-// step refused because someone has the file open is tried again for about
-// two seconds.
+// Every step is made in the target's folder, opened and checked once. The
+// new text is written to a temporary file there, which vanishes unless it
+// takes the target's place in one step; or, for a file with several names,
+// into the file in place, after a record of the change (ChangeRecord.h)
+// stands beside it and the file was made long enough. Meanwhile a reader
+// of such a file may see a mixture of the two texts; the record makes it
+// whole if the change is cut short. Temporary files an earlier save left
+// beside the target are removed. A step refused because someone has the
+// file open is tried again while the patience lasts (about two seconds for
+// the whole read and save).
 //
 // A failure answers a SettingsError naming path (never a file of the
-// save's) and the cause. The file then holds its old text whole and nothing the save
-// made is left, with one exception: when a change in place failed after it
-// had begun, the old text is written back, and a copy of the new text stays
-// beside the file; the message says whether the old text is back and where
-// the new one is. Where the old text could not be written back, the record
-// stays too, and the next read finishes the change.
+// save's) and the cause. The file then holds its old text whole and nothing
+// the save made is left, with one exception: when a change in place failed
+// after it had begun, the old text is written back, and a copy of the new
+// text stays beside the file; the message says whether the old text is back
+// and where the new one is. Where the old text could not be written back,
+// the record stays too, and the next read finishes the change.
 Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
-                                  const std::optional<FileContents>& read, const NewText& text);
+                                  const std::optional<FileContents>& read, const NewText& text,
+                                  BusyPatience& patience);
 
 // The same for a text that does not depend on what the file holds.
 Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes);

@@ -1,6 +1,8 @@
 #include "support/Kelmor.h"
 
 #include "support/Handles.h"
+#include "support/NtFiles.h"
+#include "support/UserAccess.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -48,8 +50,28 @@ bool IsAbsence(DWORD error) {
   }
 }
 
-void CreateOneLevel(const std::wstring& path) {
-  if (!DirectoryExists(path)) CreateDirectoryW(path.c_str(), nullptr);
+// One level of the data folder in the folder open as parent, opened where it
+// stands (a link there is the user's, and what it leads to counts), else
+// made there, where the user could make it; never made through a link that
+// leads nowhere. Each level is reached from the handle of the one above, so
+// nothing put on the way after that one was opened sends it elsewhere.
+support::UniqueFile OpenOrMakeLevel(HANDLE parent, std::wstring_view name) {
+  support::OpenHow how;
+  how.access = FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL;
+  how.options = FILE_DIRECTORY_FILE;
+  support::Opened level = support::OpenInFolder(parent, name, how);
+  if (level || !level.nameNotFound() || !support::UserMay(parent, FILE_ADD_SUBDIRECTORY)) {
+    return std::move(level.file);
+  }
+  support::UserOwnedSecurity security;
+  how.disposition = FILE_CREATE;
+  how.security = security.descriptor();
+  level = support::OpenInFolder(parent, name, how);
+  if (level) return std::move(level.file);
+  // Made by another start at the same moment: that one counts.
+  how.disposition = FILE_OPEN;
+  how.security = nullptr;
+  return std::move(support::OpenInFolder(parent, name, how).file);
 }
 
 }  // namespace
@@ -66,11 +88,16 @@ std::optional<std::wstring> GetSpecialFolder(FolderKind kind) {
 bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
   const auto base = GetSpecialFolder(allUsers ? FolderKind::CommonAppData : FolderKind::AppData);
   if (!base) return false;
+  support::UniqueFile level(CreateFileW(base->c_str(), FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  // The vendor folder's name, without the separator it is appended with.
+  for (const std::wstring_view levelName : {std::wstring_view(kVendorFolder + 1), std::wstring_view(name)}) {
+    if (level) level = OpenOrMakeLevel(level.get(), levelName);
+  }
   std::wstring path = *base + kVendorFolder;
-  CreateOneLevel(path);
   path += L'\\';
   path += name;
-  CreateOneLevel(path);
   path += L'\\';
   (allUsers ? CommonDataFolder : UserDataFolder) = path;
   return DirectoryExists(path);

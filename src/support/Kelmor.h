@@ -26,8 +26,10 @@ extern std::wstring CommonDataFolder;
 // would be the root of the current drive).
 std::optional<std::wstring> GetSpecialFolder(FolderKind kind);
 
-// Makes "<base>\Kelmor Project\<name>", one level at a time, stores it with
-// a trailing backslash and answers whether that folder now exists.
+// Makes "<base>\Kelmor Project\<name>", one level at a time (each in the
+// level above, through that one's handle, and only where the user could
+// make it without elevation), stores it with a trailing backslash and
+// answers whether that folder now exists.
 bool PrepareDataFolder(const std::wstring& name, bool allUsers);
 
 // True on version 6.1 (Windows 7 and Server 2008 R2). A failed query

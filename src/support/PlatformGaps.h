@@ -20,3 +20,13 @@ extern "C" __declspec(dllimport) BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rec
 extern "C" __declspec(dllimport) BOOL WINAPI SetProcessMitigationPolicy(PROCESS_MITIGATION_POLICY policy,
                                                                         PVOID buffer, SIZE_T length);
 #endif
+
+// kernel32 of Windows 8: the 128-bit file number (FILE_ID_INFO by the
+// class FileIdInfo); earlier systems refuse the class.
+#if _WIN32_WINNT < 0x0602
+inline constexpr FILE_INFO_BY_HANDLE_CLASS FileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+struct FILE_ID_INFO {
+  ULONGLONG VolumeSerialNumber;
+  BYTE FileId[16];
+};
+#endif

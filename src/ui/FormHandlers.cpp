@@ -72,52 +72,65 @@ void TMainForm::OnRestoreFinished(bool accepted) {
   if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-// A save that takes no time changes nothing in the window; one that takes
-// longer than a moment shows the wait cursor until it ends.
-constexpr UINT kSaveMomentMs = 200;
+// Work on the settings file that takes no time changes nothing in the
+// window; work that takes longer than a moment shows the wait cursor until
+// it ends.
+constexpr UINT kSettingsMomentMs = 200;
 
-void TMainForm::ButtonSaveClick(HWND) {
-  if (saving_) return;
-  const restore::RestorePointKind kind = SelectedKind();
-  std::u16string description = support::ToUtf16(support::WindowText(Edit));
-  if (saveWorker_.Start(window_, context_.settingsPath, kind, description)) {
-    saving_ = true;
-    SetTimer(window_, kTimerSaveTakesLong, kSaveMomentMs, nullptr);
+void TMainForm::StartSettingsWork(SettingsWorker::Work work) {
+  SettingsWorker::Job job{window_, context_.settingsPath, work, SelectedKind(),
+                          support::ToUtf16(support::WindowText(Edit)), false, {}};
+  if (settingsWorker_.Start(job)) {
+    settingsBusy_ = true;
+    SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
     return;
   }
-  // Without a thread the save runs here, and the window waits for it.
-  const settings::Outcome<> saved = SaveAutoRunData(context_.settingsPath, kind, description);
-  if (!saved) ShowErrorBox(window_, support::ToWide(saved.error().message()));
+  // Without a thread the work is done here, and the window waits for it.
+  SettingsWorker::Do(job);
+  if (job.failed) {
+    ShowErrorBox(window_, support::ToWide(job.message));
+  } else if (work == SettingsWorker::Work::Read) {
+    RunUnattended(job.kind, job.description);
+  }
 }
 
-void TMainForm::OnSaveTakesLong() {
-  KillTimer(window_, kTimerSaveTakesLong);
-  if (saving_) SetScreenCursorBusy(true);
+void TMainForm::ButtonSaveClick(HWND) {
+  if (settingsBusy_) return;
+  StartSettingsWork(SettingsWorker::Work::Save);
 }
 
-void TMainForm::OnSaveFinished() {
-  KillTimer(window_, kTimerSaveTakesLong);
-  const SaveWorker::Outcome outcome = saveWorker_.Finish();
-  saving_ = false;
+void TMainForm::OnSettingsTakeLong() {
+  KillTimer(window_, kTimerSettingsTakeLong);
+  if (settingsBusy_) SetScreenCursorBusy(true);
+}
+
+void TMainForm::OnSettingsDone() {
+  KillTimer(window_, kTimerSettingsTakeLong);
+  const SettingsWorker::Job job = settingsWorker_.Finish();
+  settingsBusy_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);
-  if (outcome.failed) ShowErrorBox(window_, support::ToWide(outcome.message));
+  if (job.failed) {
+    ShowErrorBox(window_, support::ToWide(job.message));
+  } else if (job.work == SettingsWorker::Work::Read && !closeWhenIdle_) {
+    RunUnattended(job.kind, job.description);
+    return;
+  }
   if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-void TMainForm::FormActivate(HWND sender) {
+// The file is read off the window's thread; the request follows the read,
+// with the file's values in the window. A failed read is reported and the
+// window stays, with no request made.
+void TMainForm::FormActivate(HWND) {
   if (!context_.unattended) return;
-  {
-    const settings::Outcome<AutoRunFile> file = AutoRunFile::Open(context_.settingsPath);
-    // The error is reported and the window stays, with no request made.
-    if (!file) {
-      ShowErrorBox(window_, support::ToWide(file.error().message()));
-      return;
-    }
-    SelectKind(file->ReadKind(SelectedKind()));
-    SetDescription(file->ReadDescription(support::ToUtf16(support::WindowText(Edit))));
-  }
+  StartSettingsWork(SettingsWorker::Work::Read);
+}
+
+void TMainForm::RunUnattended(restore::RestorePointKind kind, std::u16string_view description) {
+  SelectKind(kind);
+  SetDescription(description);
   if (GetWindowTextLengthW(Edit) == 0) SetWindowTextW(Edit, kEmptyDescriptionReplacement);
-  ButtonClick(sender);
+  ButtonClick(window_);
 }
 
 }  // namespace ui

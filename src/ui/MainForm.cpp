@@ -241,11 +241,11 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRestoreFinished:
       OnRestoreFinished(wParam != 0);
       return 0;
-    case kMsgSaveFinished:
-      OnSaveFinished();
+    case kMsgSettingsDone:
+      OnSettingsDone();
       return 0;
     case WM_TIMER:
-      if (wParam == kTimerSaveTakesLong) OnSaveTakesLong();
+      if (wParam == kTimerSettingsTakeLong) OnSettingsTakeLong();
       return 0;
     case WM_SETCURSOR:
       if (IsScreenCursorBusy()) {
@@ -282,9 +282,10 @@ void TMainForm::OnCommand(int id, int code, HWND control) {
     return;
   }
   if (busy_) return;
-  // While a save runs, neither button starts anything; the last save's
-  // values are the ones on disk when it ends.
-  if (saving_ && (id == kIdButtonExecute || id == kIdButtonSave)) return;
+  // While the settings file's work runs, neither button starts anything:
+  // the last save's values are the ones on disk when it ends, and the
+  // unattended start's request follows its read.
+  if (settingsBusy_ && (id == kIdButtonExecute || id == kIdButtonSave)) return;
   switch (id) {
     case kIdButtonExecute:
       if (code == BN_CLICKED) ButtonClick(control);
@@ -325,9 +326,9 @@ void TMainForm::OnActivate(bool active) {
 }
 
 void TMainForm::OnClose() {
-  // A close asked for while the request or a save runs is carried out once
-  // its outcome has been reported.
-  if (busy_ || saving_) {
+  // A close asked for while the request or the settings file's work runs is
+  // carried out once its outcome has been reported.
+  if (busy_ || settingsBusy_) {
     closeWhenIdle_ = true;
     return;
   }

@@ -4,7 +4,7 @@
 #include "restore/KindTable.h"
 #include "support/Handles.h"
 #include "ui/RestoreWorker.h"
-#include "ui/SaveWorker.h"
+#include "ui/SettingsWorker.h"
 #include "ui/ShellResources.h"
 
 #include <windows.h>
@@ -56,8 +56,10 @@ class TMainForm {
   void OnCommand(int id, int code, HWND control);
   void OnActivate(bool active);
   void OnRestoreFinished(bool accepted);
-  void OnSaveFinished();
-  void OnSaveTakesLong();
+  void StartSettingsWork(SettingsWorker::Work work);
+  void OnSettingsDone();
+  void OnSettingsTakeLong();
+  void RunUnattended(restore::RestorePointKind kind, std::u16string_view description);
   void OnClose();
   void PrepareAnimation();
   void EnterBusyPresentation();
@@ -88,12 +90,13 @@ class TMainForm {
   support::UniqueFont controlFont_;
 
   bool busy_ = false;
-  bool saving_ = false;
+  // The settings file's work (a save, or the unattended start's read) runs.
+  bool settingsBusy_ = false;
   bool closeWhenIdle_ = false;
   bool activatedBefore_ = false;
   HWND focusBeforeDeactivation_ = nullptr;
   RestoreWorker worker_;
-  SaveWorker saveWorker_;
+  SettingsWorker settingsWorker_;
 };
 
 }  // namespace ui

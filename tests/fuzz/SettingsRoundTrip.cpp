@@ -3,7 +3,8 @@
 // and entries (their written forms are equal), and nothing may crash.
 // And the same bytes as the record of a change in place, which any program
 // of the user's may have written beside the file: only a whole record for
-// the file that stands there changes it, to exactly the record's text.
+// the file that stands there, and for the text it holds, changes it, to
+// exactly the record's text; anything else under the record's name stays.
 #include "settings/ChangeRecord.h"
 #include "settings/IniDocument.h"
 #include "settings/TextEncoding.h"
@@ -19,38 +20,48 @@ namespace {
 
 using settings::Outcome;
 
-const std::u16string kSettings = u"/fuzz/Tolvane.ini";
-constexpr settings::FileStamp kTheFile{7, 42, 0, 0};
+const std::u16string kSettings = u"Tolvane.ini";
+constexpr settings::FileStamp kTheFile{7, 42, 0, 0, 0};
 
-// Files in memory, one of them the settings file (always the same one).
-class MemoryFiles final : public settings::FileSystem {
+// The settings file's folder in memory, and what the record changes in it.
+class MemoryFolder final : public settings::Folder {
  public:
   std::map<std::u16string, std::string> files;
 
-  Outcome<std::optional<settings::FileContents>> readIfExists(const std::u16string& path) override {
-    const auto found = files.find(path);
+  std::u16string pathOf(const std::u16string& name) const override { return u"/fuzz/" + name; }
+  Outcome<std::optional<settings::FileContents>> read(const std::u16string& name) override {
+    const auto found = files.find(name);
     if (found == files.end()) return std::optional<settings::FileContents>();
     return std::optional<settings::FileContents>(settings::FileContents{found->second, kTheFile});
   }
-  Outcome<std::optional<settings::FileStamp>> stampIfExists(const std::u16string& path) override {
-    if (!files.count(path)) return std::optional<settings::FileStamp>();
-    return std::optional<settings::FileStamp>(kTheFile);
+  Outcome<std::optional<settings::FileStamp>> stamp(const std::u16string& name) override {
+    if (!files.count(name)) return std::optional<settings::FileStamp>();
+    return std::optional<settings::FileStamp>(stampOf(name));
   }
-  Outcome<settings::SaveTarget> findSaveTarget(const std::u16string&) override { std::abort(); }
-  Outcome<std::unique_ptr<settings::OpenFile>> createNew(const std::u16string&) override { std::abort(); }
-  Outcome<std::unique_ptr<settings::TemporaryFile>> createTemporary(const std::u16string&,
-                                                                    std::uint32_t) override {
+  Outcome<std::unique_ptr<settings::OpenFile>> openInPlace(const std::u16string& name) override {
+    return std::unique_ptr<settings::OpenFile>(std::make_unique<File>(files.at(name)));
+  }
+  Outcome<std::unique_ptr<settings::TemporaryFile>> createTemporary(const std::u16string&, std::uint32_t) override {
     std::abort();
   }
-  Outcome<std::unique_ptr<settings::OpenFile>> openInPlace(const std::u16string& path) override {
-    return std::unique_ptr<settings::OpenFile>(std::make_unique<File>(files.at(path)));
+  Outcome<std::optional<std::string>> readOwn(const std::u16string& name, std::uint64_t) override {
+    const auto found = files.find(name);
+    if (found == files.end()) return std::optional<std::string>();
+    return std::optional<std::string>(found->second);
   }
-  std::vector<std::u16string> namesBeginningWith(const std::u16string&) override { return {}; }
-  void removeQuietly(const std::u16string& path) noexcept override { files.erase(path); }
-  void pause(std::chrono::milliseconds) noexcept override {}
-  std::uint32_t varyingNumber() noexcept override { return 0; }
+  Outcome<> removeOwn(const std::u16string& name) override {
+    files.erase(name);
+    return {};
+  }
+  std::vector<std::u16string> namesBeginningWith(std::u16string_view) override { return {}; }
 
  private:
+  settings::FileStamp stampOf(const std::u16string& name) const {
+    settings::FileStamp stamp = kTheFile;
+    stamp.size = files.at(name).size();
+    return stamp;
+  }
+
   class File final : public settings::OpenFile {
    public:
     explicit File(std::string& bytes) : bytes_(bytes) {}
@@ -66,29 +77,43 @@ class MemoryFiles final : public settings::FileSystem {
     }
     Outcome<> flush() override { return {}; }
     Outcome<> close() override { return {}; }
-    Outcome<settings::FileStamp> stamp() override { return kTheFile; }
+    Outcome<settings::FileStamp> stamp() override {
+      settings::FileStamp stamp = kTheFile;
+      stamp.size = bytes_.size();
+      return stamp;
+    }
 
    private:
     std::string& bytes_;
   };
 };
 
+class NoWaits final : public settings::FileSystem {
+ public:
+  Outcome<std::optional<settings::ReadPlace>> findToRead(const std::u16string&) override { std::abort(); }
+  Outcome<settings::SaveTarget> findSaveTarget(const std::u16string&) override { std::abort(); }
+  void pause(std::chrono::milliseconds) noexcept override {}
+  std::uint32_t varyingNumber() noexcept override { return 0; }
+};
+
 void checkChangeRecord(std::string_view bytes) {
   const settings::ReadChangeRecord record = settings::readChangeRecord(bytes);
-  using State = settings::ReadChangeRecord::State;
   // A whole record is exactly what the save would have written.
-  if (record.state == State::Proven && settings::changeRecordOf(record.file, record.text) != bytes) std::abort();
-  MemoryFiles files;
-  const std::string old = "[Auto]\r\nType=1\r\n";
-  files.files[kSettings] = old;
-  files.files[settings::changeRecordPathFor(kSettings)] = std::string(bytes);
-  // In memory nothing fails.
-  if (!settings::finishInterruptedChange(files, kSettings)) std::abort();
-  const bool applies = record.state == State::Proven && record.file.sameFile(kTheFile);
-  if (files.files.at(kSettings) != (applies ? std::string(record.text) : old)) std::abort();
-  if (files.files.count(settings::changeRecordPathFor(kSettings)) != (record.state == State::NotOurs ? 1u : 0u)) {
+  if (record.proven && record.old && settings::changeRecordOf(record.file, *record.old, record.text) != bytes) {
     std::abort();
   }
+  MemoryFolder folder;
+  const std::string old = "[Auto]\r\nType=1\r\n";
+  folder.files[kSettings] = old;
+  folder.files[settings::changeRecordNameFor(kSettings)] = std::string(bytes);
+  NoWaits files;
+  settings::BusyPatience patience(files);
+  // In memory nothing fails.
+  if (!settings::finishInterruptedChange(folder, kSettings, patience)) std::abort();
+  const bool applies = record.proven && record.file.sameFile(kTheFile) &&
+                       (!record.old || (settings::leftByTheChange(old, *record.old, record.text)));
+  if (folder.files.at(kSettings) != (applies ? std::string(record.text) : old)) std::abort();
+  if (folder.files.count(settings::changeRecordNameFor(kSettings)) != (record.proven ? 0u : 1u)) std::abort();
 }
 
 std::u16string expectedReadBack(std::u16string value) {

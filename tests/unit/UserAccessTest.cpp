@@ -1,8 +1,9 @@
 // The elevated program's check of what its user could do without elevation:
 // real AccessCheck calls, on security descriptors written out here and a
 // token that has the Administrators group only to deny with, as the user's
-// limited one has it on Windows.
-#include "settings/UserAccess.h"
+// limited one has it on Windows, at the medium integrity level that token
+// has there (the elevated one's is high).
+#include "support/UserAccess.h"
 
 #include "support/Handles.h"
 
@@ -69,10 +70,11 @@ TEST_P(UserAccess, TheLimitedUserIsJudgedByTheEntriesThatNameIt) {
   const support::UniqueLocalMemory<PSECURITY_DESCRIPTOR> owned(descriptor);
   const support::UniqueToken user = tokenOfThisUser(true);
   const support::UniqueToken administrator = tokenOfThisUser(false);
-  EXPECT_EQ(settings::tokenMay(user.get(), descriptor, row.desired), row.userMay);
-  EXPECT_EQ(settings::tokenMay(administrator.get(), descriptor, row.desired), row.administratorMay);
+  EXPECT_EQ(support::TokenMay(user.get(), support::kMediumIntegrity, descriptor, row.desired), row.userMay);
+  EXPECT_EQ(support::TokenMay(administrator.get(), support::kHighIntegrity, descriptor, row.desired),
+            row.administratorMay);
   // No limited token: the process has the user's own rights already.
-  EXPECT_TRUE(settings::tokenMay(nullptr, descriptor, row.desired));
+  EXPECT_TRUE(support::TokenMay(nullptr, support::kMediumIntegrity, descriptor, row.desired));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                    FILE_WRITE_DATA, false, false},
         AccessCase{"TheUsersOwnFolder", L"O:MEG:BAD:(A;OICI;FA;;;ME)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
                    FILE_ADD_FILE | FILE_DELETE_CHILD, true, true},
-        AccessCase{"TheUsersOwnFile", L"O:MEG:BAD:(A;;FA;;;ME)", FILE_WRITE_DATA | DELETE, true, true}),
+        AccessCase{"TheUsersOwnFile", L"O:MEG:BAD:(A;;FA;;;ME)", FILE_WRITE_DATA | DELETE, true, true},
+        // A label above the user's level keeps writing from the user, whatever
+        // the entries grant; reading stays.
+        AccessCase{"AFileLabelledHighWithNoWriteUp", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",
+                   FILE_WRITE_DATA, false, true},
+        AccessCase{"AFolderLabelledHighWithNoWriteUp", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",
+                   FILE_ADD_FILE, false, true},
+        AccessCase{"ThatFileTheUserMayStillRead", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",
+                   FILE_READ_DATA, true, true},
+        AccessCase{"AFileLabelledMediumTheUserMayWrite", L"O:MEG:BAD:(A;;FA;;;ME)S:(ML;;NW;;;S-1-16-8192)",
+                   FILE_WRITE_DATA, true, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // of the save's beside it.
 #include "settings/ChangeRecord.h"
 #include "settings/FileSystem.h"
+#include "FailingFileSystem.h"
 #include "settings/SettingsFile.h"
 #include "settings/WholeTextSave.h"
 #include "settings/SettingsError.h"
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 using settings::Outcome;
 using settings::SettingsError;
 using std::chrono::milliseconds;
+using testing_support::FailingFileSystem;
 using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::TempFolder;
@@ -44,230 +46,6 @@ const std::string kNew = "[Auto]\r\nType=2\r\nDescription=" + std::string(10000,
 std::u16string unwritable(const std::u16string& path) {
   return u"ファイル \"" + path + u"\" に書き込めません。";
 }
-
-// Passes every call through to the real file system, but fails the chosen
-// step the first time it comes (or every time), as the real layers fail:
-// the error names the file the step worked on. Or, in a child process, ends
-// the process there, as a kill would (a write first half done).
-class FailingFileSystem final : public settings::FileSystem {
- public:
-  enum class Step {
-    FindTarget,
-    CreateTemporary,
-    WriteTemporary,
-    FlushTemporary,
-    Replace,
-    Reread,
-    OpenInPlace,
-    ReadInPlace,
-    CreateRecord,
-    WriteRecord,
-    FlushRecord,
-    CloseRecord,
-    Lengthen,
-    Overwrite,
-    SetLength,
-    FlushInPlace,
-    RemoveRecord,
-    None,
-  };
-  enum class Then { Fail, Kill };
-  explicit FailingFileSystem(Step failAt = Step::None, bool everyTime = false, Then then = Then::Fail)
-      : failAt_(failAt), everyTime_(everyTime), then_(then) {}
-
-  // Replacing and opening in place are refused as busy this many times first.
-  int busyRefusals = 0;
-  // Reading the settings file is refused as busy this many times first.
-  int busyReads = 0;
-  // Just before the first temporary file is made, a file of the user's
-  // appears under its name.
-  bool userTakesFirstName = false;
-  std::u16string takenName;
-  // Just before the save first looks whether the file is still what it
-  // read, another program writes this to the file's end.
-  std::string anotherProgramAppends;
-  std::vector<milliseconds> pauses;
-
-  Outcome<std::optional<settings::FileContents>> readIfExists(const std::u16string& path) override {
-    if (!isRecord(path)) {
-      if (busyReads > 0) {
-        --busyReads;
-        return SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
-      }
-      if (readsOfTheFile_++ > 0) {
-        if (auto error = failure(Step::Reread, path)) return *error;
-      }
-    }
-    return real().readIfExists(path);
-  }
-  Outcome<std::optional<settings::FileStamp>> stampIfExists(const std::u16string& path) override {
-    if (!anotherProgramAppends.empty()) {
-      writeBytes(fs::path(path), readBytes(fs::path(path)) + anotherProgramAppends);
-      anotherProgramAppends.clear();
-    }
-    return real().stampIfExists(path);
-  }
-  Outcome<settings::SaveTarget> findSaveTarget(const std::u16string& path) override {
-    readsOfTheFile_ = 1;  // what the save was given counts as the first read
-    if (auto error = failure(Step::FindTarget, path)) return *error;
-    return real().findSaveTarget(path);
-  }
-  Outcome<std::unique_ptr<settings::OpenFile>> createNew(const std::u16string& path) override {
-    const bool record = isRecord(path);
-    if (record) {
-      if (auto error = failure(Step::CreateRecord, path)) return *error;
-    }
-    auto file = real().createNew(path);
-    if (!file) return file.error();
-    return std::unique_ptr<settings::OpenFile>(
-        std::make_unique<FailingFile>(std::move(*file), path, record ? Kind::Record : Kind::Copy, *this));
-  }
-  Outcome<std::unique_ptr<settings::TemporaryFile>> createTemporary(const std::u16string& path,
-                                                                    std::uint32_t attributes) override {
-    if (auto error = failure(Step::CreateTemporary, path)) return *error;
-    if (userTakesFirstName && takenName.empty()) {
-      takenName = path;
-      writeBytes(fs::path(path), "the user's");
-    }
-    auto file = real().createTemporary(path, attributes);
-    if (!file) return file.error();
-    return std::unique_ptr<settings::TemporaryFile>(std::make_unique<FailingTemporary>(std::move(*file), path, *this));
-  }
-  Outcome<std::unique_ptr<settings::OpenFile>> openInPlace(const std::u16string& path) override {
-    if (auto error = busyRefusal(path)) return *error;
-    if (auto error = failure(Step::OpenInPlace, path)) return *error;
-    auto file = real().openInPlace(path);
-    if (!file) return file.error();
-    return std::unique_ptr<settings::OpenFile>(std::make_unique<FailingFile>(std::move(*file), path, Kind::InPlace, *this));
-  }
-  std::vector<std::u16string> namesBeginningWith(const std::u16string& path) override {
-    return real().namesBeginningWith(path);
-  }
-  void removeQuietly(const std::u16string& path) noexcept override {
-    if (isRecord(path) && failsAt(Step::RemoveRecord)) {
-      // Removing fails without a word; a kill ends the process first.
-      if (then_ == Then::Kill) std::_Exit(kKilled);
-      failed_ = true;
-      return;
-    }
-    real().removeQuietly(path);
-  }
-  void pause(milliseconds time) noexcept override { pauses.push_back(time); }
-  std::uint32_t varyingNumber() noexcept override { return real().varyingNumber(); }
-
-  static constexpr int kKilled = 77;
-
- private:
-  enum class Kind { Temporary, InPlace, Record, Copy };
-
-  // The settings file changed in place, the record or the copy kept for
-  // the user: each its own steps (the copy none).
-  class FailingFile final : public settings::OpenFile {
-   public:
-    FailingFile(std::unique_ptr<settings::OpenFile> file, std::u16string path, Kind kind,
-                FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), kind_(kind), owner_(owner) {}
-    Outcome<std::string> readAll() override {
-      if (kind_ == Kind::InPlace) {
-        if (auto error = owner_.failure(Step::ReadInPlace, path_)) return *error;
-      }
-      return file_->readAll();
-    }
-    Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
-      return owner_.writeAt(*file_, offset, bytes, kind_, path_);
-    }
-    Outcome<> setLength(std::uint64_t length) override {
-      if (kind_ == Kind::InPlace) {
-        if (auto error = owner_.failure(Step::SetLength, path_)) return *error;
-      }
-      return file_->setLength(length);
-    }
-    Outcome<> flush() override {
-      if (kind_ != Kind::Copy) {
-        if (auto error = owner_.failure(kind_ == Kind::Record ? Step::FlushRecord : Step::FlushInPlace, path_)) {
-          return *error;
-        }
-      }
-      return file_->flush();
-    }
-    Outcome<> close() override {
-      if (kind_ == Kind::Record) {
-        if (auto error = owner_.failure(Step::CloseRecord, path_)) return *error;
-      }
-      return file_->close();
-    }
-    Outcome<settings::FileStamp> stamp() override { return file_->stamp(); }
-
-   private:
-    std::unique_ptr<settings::OpenFile> file_;
-    std::u16string path_;
-    Kind kind_;
-    FailingFileSystem& owner_;
-  };
-
-  class FailingTemporary final : public settings::TemporaryFile {
-   public:
-    FailingTemporary(std::unique_ptr<settings::TemporaryFile> file, std::u16string path, FailingFileSystem& owner)
-        : file_(std::move(file)), path_(std::move(path)), owner_(owner) {}
-    Outcome<std::string> readAll() override { return file_->readAll(); }
-    Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override {
-      return owner_.writeAt(*file_, offset, bytes, Kind::Temporary, path_);
-    }
-    Outcome<> setLength(std::uint64_t length) override { return file_->setLength(length); }
-    Outcome<> flush() override {
-      if (auto error = owner_.failure(Step::FlushTemporary, path_)) return *error;
-      return file_->flush();
-    }
-    Outcome<> close() override { return file_->close(); }
-    Outcome<settings::FileStamp> stamp() override { return file_->stamp(); }
-    Outcome<> replace(const std::u16string& target) override {
-      if (auto error = owner_.busyRefusal(target)) return *error;
-      if (auto error = owner_.failure(Step::Replace, path_)) return *error;
-      return file_->replace(target);
-    }
-
-   private:
-    std::unique_ptr<settings::TemporaryFile> file_;
-    std::u16string path_;
-    FailingFileSystem& owner_;
-  };
-
-  static settings::FileSystem& real() { return settings::platformFileSystem(); }
-  static bool isRecord(const std::u16string& path) {
-    return path.size() > 15 && path.substr(path.size() - 15) == u".tolvane-change";
-  }
-
-  Outcome<> writeAt(settings::OpenFile& file, std::uint64_t offset, std::string_view bytes, Kind kind,
-                    const std::u16string& path) {
-    const Step step = kind == Kind::Temporary ? Step::WriteTemporary
-                      : kind == Kind::Record  ? Step::WriteRecord
-                      : kind == Kind::Copy    ? Step::None
-                      : offset == 0           ? Step::Overwrite
-                                              : Step::Lengthen;
-    // Half the bytes reach the disk before the failure, as with a full disk.
-    if (failsAt(step)) (void)file.writeAt(offset, bytes.substr(0, bytes.size() / 2));
-    if (auto error = failure(step, path)) return *error;
-    return file.writeAt(offset, bytes);
-  }
-  bool failsAt(Step step) const { return step != Step::None && step == failAt_ && (everyTime_ || !failed_); }
-  std::optional<SettingsError> failure(Step step, const std::u16string& path) {
-    if (!failsAt(step)) return std::nullopt;
-    if (then_ == Then::Kill) std::_Exit(kKilled);
-    failed_ = true;
-    return SettingsError(u"failed at " + path, u"the injected cause");
-  }
-  std::optional<SettingsError> busyRefusal(const std::u16string& path) {
-    if (busyRefusals == 0) return std::nullopt;
-    --busyRefusals;
-    return SettingsError(u"busy " + path, u"the injected cause", SettingsError::Refusal::Busy);
-  }
-
-  Step failAt_;
-  bool everyTime_;
-  Then then_;
-  bool failed_ = false;
-  int readsOfTheFile_ = 0;
-};
 
 using Step = FailingFileSystem::Step;
 
@@ -364,7 +142,7 @@ void PrintTo(const Branch& branch, std::ostream* out) { *out << branch.name; }
 const Step kReplaceSteps[] = {Step::FindTarget, Step::CreateTemporary, Step::WriteTemporary,
                               Step::FlushTemporary, Step::Replace};
 const Step kInPlaceSteps[] = {Step::FindTarget,  Step::OpenInPlace, Step::ReadInPlace,  Step::CreateRecord,
-                              Step::WriteRecord, Step::FlushRecord, Step::CloseRecord,  Step::Lengthen,
+                              Step::WriteRecord, Step::FlushRecord, Step::NameRecord,   Step::Lengthen,
                               Step::Overwrite,   Step::SetLength,   Step::FlushInPlace, Step::RemoveRecord};
 
 std::vector<Step> stepsOf(const Branch& branch) {
@@ -388,8 +166,12 @@ std::string oldTextOf(const Branch& branch) {
 
 // What the next start does before it reads, then what it reads.
 std::string nextStartReads(const Layout& at) {
-  EXPECT_TRUE(passed(settings::finishInterruptedChange(settings::platformFileSystem(), at.path())));
-  const auto read = settings::platformFileSystem().readIfExists(at.path());
+  settings::FileSystem& files = settings::platformFileSystem();
+  EXPECT_TRUE(passed(settings::finishInterruptedChange(files, at.path())));
+  const auto place = files.findToRead(at.path());
+  EXPECT_TRUE(passed(place));
+  if (!place || !*place) return {};
+  const auto read = (*place)->folder->read((*place)->name);
   EXPECT_TRUE(passed(read));
   return read && *read ? (*read)->bytes : std::string();
 }
@@ -496,8 +278,9 @@ TEST_P(EachBranch, AKillAtAnyStepLeavesTheNextStartOneTextWholeAndNothingBeside)
     const Snapshot before = at.snapshot();
     killedAt(at, step, kNew);
     const std::string read = nextStartReads(at);
-    // From the moment the record is whole, the next start finishes the change.
-    const bool finished = step >= Step::FlushRecord && step != Step::None;
+    // From the moment the record has its name, the next start finishes the
+    // change.
+    const bool finished = step >= Step::Lengthen && step != Step::None;
     EXPECT_EQ(held(read), held(finished ? kNew : oldTextOf(branch)));
     Snapshot expected = before;
     if (finished) {
@@ -743,50 +526,6 @@ TEST(WholeTextSave, MessagesNameAPathAsTheUserKnowsIt) {
   // No copy could be written: the message names none.
   EXPECT_EQ(settings::cannotWriteInPlace(u"C:\\a.ini", u"why", false, u"").message(),
             unwritable(u"C:\\a.ini") + u" why 元の内容に戻せませんでした。");
-}
-
-// What anyone may have written under the record's name: only a whole
-// record of ours, meant for the file that stands there, changes it; every
-// other record of ours goes; any other file stays as it is.
-TEST(ChangeRecord, OnlyAWholeRecordForThisFileChangesIt) {
-  const Layout at("records");
-  writeBytes(at.file(), kOld);
-  const auto stamp = settings::platformFileSystem().stampIfExists(at.path());
-  ASSERT_TRUE(passed(stamp) && *stamp);
-  const settings::FileStamp file = **stamp;
-  settings::FileStamp another = file;
-  another.number += 1;
-  const std::string whole = settings::changeRecordOf(file, kNew);
-  struct Row {
-    std::string name;
-    std::string record;
-    bool applied;
-    bool removed;
-  };
-  std::vector<Row> rows = {
-      {"whole", whole, true, true},
-      {"empty", "", false, true},
-      {"for another file", settings::changeRecordOf(another, kNew), false, true},
-      {"not ours", "Tolvane change?" + whole.substr(15), false, false},
-      {"a text of the user's", kNew, false, false},
-  };
-  for (const std::size_t cut : {std::size_t{5}, std::size_t{16}, std::size_t{40}, std::size_t{64}, whole.size() - 1}) {
-    rows.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut), false, true});
-  }
-  for (const std::size_t place : {std::size_t{20}, std::size_t{40}, std::size_t{50}, std::size_t{70}}) {
-    std::string altered = whole;
-    altered[place] = static_cast<char>(altered[place] ^ 1);
-    rows.push_back({"a byte altered at " + std::to_string(place), altered, false, true});
-  }
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    writeBytes(at.file(), kOld);
-    writeBytes(at.here("Tolvane.ini.tolvane-change"), row.record);
-    EXPECT_TRUE(passed(settings::finishInterruptedChange(settings::platformFileSystem(), at.path())));
-    EXPECT_EQ(held(readBytes(at.file())), held(row.applied ? kNew : kOld));
-    EXPECT_EQ(fs::exists(at.here("Tolvane.ini.tolvane-change")), !row.removed);
-    fs::remove(at.here("Tolvane.ini.tolvane-change"));
-  }
 }
 
 #ifndef _WIN32

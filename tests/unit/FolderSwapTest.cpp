@@ -1,0 +1,167 @@
+// Each read and save opens the settings file's folder once and makes every
+// step after that in the folder it opened. Right after the opening, the
+// test puts a link to a decoy under the folder's name (or its parent's),
+// with a file of each name the program uses in the decoy: nothing may be
+// made in, removed from or changed in the decoy.
+#include "settings/ChangeRecord.h"
+#include "settings/FileSystem.h"
+#include "settings/SettingsFile.h"
+#include "settings/WholeTextSave.h"
+#include "TestLinks.h"
+#include "TestOutcome.h"
+#include "TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::passed;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+const std::string kOld = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+const std::string kNew = "[Auto]\r\nType=2\r\nDescription=new\r\n\r\n";
+
+using Contents = std::map<std::string, std::string>;
+
+Contents contentsOf(const fs::path& folder) {
+  Contents names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names[entry.path().filename().string()] = readBytes(entry.path());
+  }
+  return names;
+}
+
+// Puts the link in place, once, at the first folder the layer opens; takes
+// it away again when it goes.
+class SwapAfterOpening final : public settings::FileSystemSeam {
+ public:
+  SwapAfterOpening(fs::path swapped, fs::path decoy) : swapped_(std::move(swapped)), decoy_(std::move(decoy)) {}
+  ~SwapAfterOpening() override {
+    if (linked_) testing_support::removeSymbolicLink(swapped_);
+  }
+
+  void folderOpened(const std::u16string&) override {
+    if (opened_) return;
+    opened_ = true;
+    fs::rename(swapped_, openedNow());
+    linked_ = testing_support::makeSymbolicLink(decoy_, swapped_);
+  }
+  // Where the folder the layer opened is now.
+  fs::path openedNow() const { return swapped_.string() + "-opened"; }
+  bool swapped() const { return opened_ && linked_; }
+
+ private:
+  fs::path swapped_;
+  fs::path decoy_;
+  bool opened_ = false;
+  bool linked_ = false;
+};
+
+enum class Operation { Read, Save, SaveInPlace, FinishAtStart };
+
+struct SwapCase {
+  const char* name;
+  Operation operation;
+  bool parentSwapped;  // Kelmor Project rather than the data folder itself
+};
+
+void PrintTo(const SwapCase& row, std::ostream* out) { *out << row.name; }
+
+class AfterTheFolderIsOpened : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(AfterTheFolderIsOpened, ANameSwappedForALinkToADecoySendsNoStepThere) {
+  const SwapCase& row = GetParam();
+  const std::string rootName = std::string("swap-") + row.name;
+  testing_support::removeTreeWithLinks(fs::temp_directory_path() / ("tolvane-test-" + rootName));
+  const TempFolder root(rootName);
+  const fs::path vendor = root.file("Kelmor Project");
+  const fs::path data = vendor / "Tol";
+  const fs::path decoyVendor = root.file("decoy");
+  fs::create_directories(data);
+  fs::create_directories(decoyVendor / "Tol");
+  const fs::path file = data / "Tolvane.ini";
+  writeBytes(file, kOld);
+  if (row.operation == Operation::SaveInPlace) fs::create_hard_link(file, data / "other-name.ini");
+  if (row.operation == Operation::FinishAtStart) {
+    const auto place = settings::platformFileSystem().findToRead(file.u16string());
+    ASSERT_TRUE(passed(place) && *place);
+    const auto stamp = (*place)->folder->stamp((*place)->name);
+    ASSERT_TRUE(passed(stamp) && *stamp);
+    writeBytes(data / "Tolvane.ini.tolvane-change", settings::changeRecordOf(**stamp, kOld, kNew));
+  }
+  const Contents decoy = {{"Tolvane.ini", "[Auto]\r\nDescription=decoy\r\n"},
+                          {"Tolvane.ini.tolvane-change", "the decoy's record"},
+                          {"Tolvane.ini.0123abcd.tmp", "the decoy's leftover"},
+                          {"other-name.ini", "the decoy's other name"}};
+  for (const auto& [name, bytes] : decoy) writeBytes(decoyVendor / "Tol" / name, bytes);
+
+  const Contents before = contentsOf(data);
+  SwapAfterOpening seam(row.parentSwapped ? vendor : data, row.parentSwapped ? decoyVendor : decoyVendor / "Tol");
+  const std::unique_ptr<settings::FileSystem> files = settings::platformFileSystemWith(seam);
+  const std::u16string path = file.u16string();
+  bool passedAll = true;
+  switch (row.operation) {
+    case Operation::Read: {
+      const auto read = settings::SettingsFile::open(path, *files);
+      ASSERT_TRUE(passed(read));
+      EXPECT_EQ(read->readString(u"Auto", u"Description", u""), u"old");
+      break;
+    }
+    case Operation::Save:
+    case Operation::SaveInPlace:
+      passedAll = static_cast<bool>(settings::saveKeepingOneTextWhole(*files, path, kNew));
+      break;
+    case Operation::FinishAtStart:
+      passedAll = static_cast<bool>(settings::finishInterruptedChange(*files, path));
+      break;
+  }
+  if (!seam.swapped()) GTEST_SKIP() << "no link can be made here";
+
+  EXPECT_EQ(contentsOf(decoyVendor / "Tol"), decoy);
+  const fs::path opened = row.parentSwapped ? seam.openedNow() / "Tol" : seam.openedNow();
+  Contents expected = {{"Tolvane.ini", row.operation == Operation::Read ? kOld : kNew}};
+  if (row.operation == Operation::SaveInPlace) expected["other-name.ini"] = expected["Tolvane.ini"];
+#ifdef _WIN32
+  // Wine opens a name relative to a folder's handle through that folder's
+  // own descriptor, as Windows does; but it renames, and removes a file on
+  // its last close, by the path it noted when the file was opened, which
+  // now leads into the decoy. There it refuses the rename (and keeps the
+  // file: before removing one it checks that it is that file), so under
+  // Wine a step that needs either ends with nothing done in the folder
+  // opened (but a temporary file of the save's form, which the next save
+  // removes), and nothing done in the decoy either. Windows does both by
+  // the handle, as the native build's descriptors do.
+  if (row.operation != Operation::Read) {
+    Contents after = contentsOf(opened);
+    for (auto it = after.begin(); it != after.end();) {
+      const std::u16string name = settings::utf8ToUtf16(it->first);
+      const bool temporary = settings::isTemporaryNameFor(name, u"Tolvane.ini") ||
+                             settings::isTemporaryNameFor(name, u"Tolvane.ini.tolvane-change");
+      it = temporary ? after.erase(it) : ++it;
+    }
+    if (after == before) return;
+  }
+#endif
+  EXPECT_TRUE(passedAll);
+  EXPECT_EQ(contentsOf(opened), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AfterTheFolderIsOpened,
+    ::testing::Values(SwapCase{"Read", Operation::Read, false}, SwapCase{"Save", Operation::Save, false},
+                      SwapCase{"SaveInPlace", Operation::SaveInPlace, false},
+                      SwapCase{"FinishAtStart", Operation::FinishAtStart, false},
+                      SwapCase{"ReadParentSwapped", Operation::Read, true},
+                      SwapCase{"SaveParentSwapped", Operation::Save, true},
+                      SwapCase{"SaveInPlaceParentSwapped", Operation::SaveInPlace, true},
+                      SwapCase{"FinishAtStartParentSwapped", Operation::FinishAtStart, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// Symbolic links for the tests, made the one way each build can: natively
+// by the system's call; under Wine, which makes none itself, by the Unix ln,
+// which Wine starts like any program.
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
+namespace testing_support {
+
+#ifdef _WIN32
+namespace wine {
+
+inline std::wstring unixPathOf(const std::filesystem::path& path) {
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  const auto unixFileName = reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixFileName == nullptr) return {};
+  char* name = unixFileName(path.wstring().c_str());
+  if (name == nullptr) return {};
+  const std::string text(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return std::filesystem::path(text).wstring();
+}
+
+// Wine may answer that a Unix program ended before its work shows.
+inline void runUnix(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring commandLine = program + L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW((L"Z:" + program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    return;
+  }
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+}
+
+template <class Condition>
+bool within(Condition condition) {
+  for (int tries = 0; tries < 250; ++tries) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace wine
+#endif
+
+// Whether both names open one file: a link still leading where it did.
+inline bool isSymbolicLinkTo(const std::filesystem::path& link, const std::filesystem::path& target) {
+  std::error_code error;
+#ifdef _WIN32
+  // Wine shows no link as one: what tells is that both names open one file.
+  return std::filesystem::equivalent(link, target, error);
+#else
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)) &&
+         std::filesystem::read_symlink(link, error) == target;
+#endif
+}
+
+// A link at link to target, a file or folder that exists. False where none
+// can be made.
+inline bool makeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+  const std::wstring folder = wine::unixPathOf(link.parent_path());
+  const std::wstring to = wine::unixPathOf(target);
+  if (folder.empty() || to.empty()) return false;
+  wine::runUnix(L"/bin/ln", L"-s \"" + to + L"\" \"" + folder + L"/" + link.filename().wstring() + L"\"");
+  return wine::within([&] { return isSymbolicLinkTo(link, target); });
+#else
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+
+// Removes a folder with all it holds, links in it never followed, as a run
+// cut short may have left it.
+inline void removeTreeWithLinks(const std::filesystem::path& folder) {
+  std::error_code error;
+#ifdef _WIN32
+  // Wine shows a link to a folder as the folder: its own removal would go
+  // through the link.
+  if (!std::filesystem::exists(folder, error)) return;
+  const std::wstring unixPath = wine::unixPathOf(folder);
+  if (unixPath.empty()) return;
+  wine::runUnix(L"/bin/rm", L"-rf \"" + unixPath + L"\"");
+  wine::within([&] { return !std::filesystem::exists(folder, error); });
+#else
+  std::filesystem::remove_all(folder, error);
+#endif
+}
+
+inline void removeSymbolicLink(const std::filesystem::path& link) {
+#ifdef _WIN32
+  const std::wstring folder = wine::unixPathOf(link.parent_path());
+  if (folder.empty()) return;
+  wine::runUnix(L"/bin/rm", L"-f \"" + folder + L"/" + link.filename().wstring() + L"\"");
+  // Gone when a folder of the name can be made.
+  wine::within([&] {
+    if (!CreateDirectoryW(link.wstring().c_str(), nullptr)) return false;
+    RemoveDirectoryW(link.wstring().c_str());
+    return true;
+  });
+#else
+  std::error_code error;
+  std::filesystem::remove(link, error);
+#endif
+}
+
+}  // namespace testing_support
