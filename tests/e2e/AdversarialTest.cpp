@@ -120,6 +120,69 @@ TEST_F(AdversarialTest, ALoneSurrogateTypedInSurvivesASaveToAUtf16File) {
   CloseWithExitButton(program);
 }
 
+// Links under the names the program gives its own files (the record of a
+// change, a temporary file a killed save might have left), leading to files
+// of someone else's: a start, a save and an unattended run never follow
+// them, so neither what they lead to nor the links change. A change in
+// place, which needs the record's name, ends in the box with nothing
+// changed; a save that replaces the file goes on beside them.
+TEST_F(AdversarialTest, LinksUnderTheProgramsOwnNamesAreNeverFollowed) {
+  const ScopedFolder elsewhere(RoamingFolder() + L"\\elsewhere");
+  ASSERT_TRUE(elsewhere);
+  const std::wstring emptyDecoy = elsewhere.Path() + L"\\empty.txt";
+  const std::wstring textDecoy = elsewhere.Path() + L"\\text.txt";
+  WriteFileBytes(emptyDecoy, "");
+  WriteFileBytes(textDecoy, "someone else's text");
+  const std::string old = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+  PutSettings(old);
+  const UnixLink record(SettingsFile() + L".tolvane-change", emptyDecoy);
+  const UnixLink leftover(SettingsFile() + L".0123abcd.tmp", textDecoy);
+  ASSERT_TRUE(record.Made() && leftover.Made()) << testing::PrintToString(record.Describe());
+  const auto decoysUntouched = [&] {
+    EXPECT_EQ(ReadFileBytes(emptyDecoy), "");
+    EXPECT_EQ(ReadFileBytes(textDecoy), "someone else's text");
+    EXPECT_TRUE(record.LeadsTo(emptyDecoy)) << testing::PrintToString(record.Describe());
+    EXPECT_TRUE(leftover.LeadsTo(textDecoy)) << testing::PrintToString(leftover.Describe());
+  };
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    decoysUntouched();
+    program.SetKind(2);
+    program.SetDescription(L"saved beside the links");
+    program.Click(ui::kIdButtonSave);
+    EXPECT_TRUE(WaitUntil([&] {
+      return ReadFileBytes(SettingsFile()) == "[Auto]\r\nType=2\r\nDescription=saved beside the links\r\n\r\n";
+    }));
+    EXPECT_FALSE(program.BoxOpen());
+    decoysUntouched();
+    CloseWithExitButton(program);
+  }
+  EXPECT_EQ(UnattendedRequests().size(), 1u);
+  decoysUntouched();
+  // A file with a second name is changed in place, which needs the record.
+  const std::wstring otherName = DataFolder() + L"other-name.ini";
+  ASSERT_TRUE(CreateHardLinkW(otherName.c_str(), SettingsFile().c_str(), nullptr));
+  const std::string saved = ReadFileBytes(SettingsFile());
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    program.SetDescription(L"not saved");
+    program.Click(ui::kIdButtonSave);
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box);
+    const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。";
+    EXPECT_EQ(box.text.substr(0, named.size()), named);
+    Program::Answer(box);
+    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+    CloseWithExitButton(program);
+  }
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), saved);
+  EXPECT_EQ(ReadFileBytes(otherName), saved);
+  decoysUntouched();
+  DeleteFileW(otherName.c_str());
+}
+
 TEST_F(AdversarialTest, AFileOfRandomBytesIsReadByTheRulesWithoutHarm) {
   std::mt19937 random(20261216);
   for (int round = 0; round < 3; ++round) {

@@ -1,5 +1,7 @@
 #include "ProgramTest.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace e2e {
@@ -357,6 +359,104 @@ INSTANTIATE_TEST_SUITE_P(Causes, UnreadableSettings,
                          ::testing::Values(UnreadableCase{"folder", true},
                                            UnreadableCase{"locked", false}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The system's words for a file too large to be read whole, as the box
+// gives them: its number where the system has none (Wine).
+std::wstring FileTooLargeCause() {
+  wchar_t text[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_TOO_LARGE, 0, text,
+                 512, nullptr);
+  std::wstring cause = text;
+  while (!cause.empty() && cause.back() <= L' ') cause.pop_back();
+  return cause.empty() ? L"エラー 223" : cause;
+}
+
+// A settings file one byte larger than the largest the program reads (100
+// MiB, sparse here) would run the address space out: it is refused unread,
+// with the box naming it, at an unattended start (no request) and at Save
+// (nothing changed).
+TEST_F(AutoRunTest, AFileTooLargeToReadGivesTheBoxAtAnUnattendedStartAndAtSave) {
+  constexpr LONGLONG kTooLarge = (LONGLONG{100} << 20) + 1;
+  PutSettings("");
+  {
+    const support::UniqueFile file(CreateFileW(SettingsFile().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    LARGE_INTEGER end{};
+    end.QuadPart = kTooLarge;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+  }
+  std::wstring expected = L"ファイル \"" + SettingsFile() + L"\" を開けません。 " + FileTooLargeCause();
+  if (expected.back() > L'.') expected += L'.';
+  {
+    Program program(L"/A");
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.text, expected);
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    Program::Answer(box);
+    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+    ASSERT_TRUE(program.WaitForWindow());
+    EXPECT_TRUE(program.Requests().empty());
+    CloseWithExitButton(program);
+  }
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    EXPECT_EQ(FailedSave(program), expected);
+    CloseWithExitButton(program);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(SettingsFile().c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ((LONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow, kTooLarge);
+  EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
+}
+
+// A writer holding the file so that nobody may read it, longer than the
+// program waits (it lets go once the box is up): the unattended read gives
+// up after about two seconds with the box, and the window answers
+// throughout, since the read is not made on its thread.
+TEST_F(AutoRunTest, AWriterHoldingTheFileLongerThanThePatienceGivesTheBoxAndTheWindowAnswersMeanwhile) {
+  PutSettings("[Auto]\r\nType=1\r\nDescription=held\r\n");
+  support::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  const DWORD start = GetTickCount();
+  Program program(L"/A");
+  // Waiting for the window asks it twice to answer: a read on the window's
+  // thread would keep both answers until its box was up.
+  ASSERT_TRUE(program.WaitForWindow());
+  ASSERT_FALSE(program.BoxOpen()) << "the window answered only once the read had given up";
+  // Half a second is far longer than any answer of an idle window, and far
+  // shorter than the two seconds a read on the window's thread blocks it.
+  DWORD slowest = 0;
+  int answered = 0;
+  bool boxShown = false;
+  while (!(boxShown = program.BoxOpen()) && GetTickCount() - start < 6000) {
+    const DWORD asked = GetTickCount();
+    DWORD_PTR ignored = 0;
+    const bool answer = SendMessageTimeoutW(program.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored) != 0;
+    EXPECT_TRUE(answer);
+    answered += answer ? 1 : 0;
+    slowest = std::max(slowest, GetTickCount() - asked);
+    Sleep(20);
+  }
+  EXPECT_GE(answered, 10);
+  const DWORD boxAfter = GetTickCount() - start;
+  ASSERT_TRUE(boxShown) << "no box while the writer held the file for 6 s";
+  writer.reset();
+  EXPECT_GE(boxAfter, 1500u) << "gave up before waiting";
+  const Box box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" を開けません。";
+  EXPECT_EQ(box.text.substr(0, named.size()), named);
+  std::printf("note: the box came %lu ms after the start; the slowest answer meanwhile took %lu ms\n", boxAfter,
+              slowest);
+  Program::Answer(box);
+  ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+  EXPECT_TRUE(program.Requests().empty());
+  CloseWithExitButton(program);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -4,7 +4,7 @@
 // else under the record's name is another program's.
 #include "settings/ChangeRecord.h"
 #include "settings/FileSystem.h"
-#include "TestLinks.h"
+#include "TestFiles.h"
 #include "TestOutcome.h"
 #include "TestText.h"
 

@@ -7,7 +7,7 @@
 #include "settings/FileSystem.h"
 #include "settings/SettingsFile.h"
 #include "settings/WholeTextSave.h"
-#include "TestLinks.h"
+#include "TestFiles.h"
 #include "TestOutcome.h"
 #include "TestText.h"
 

@@ -4,6 +4,7 @@
 #include "settings/ChangeRecord.h"
 #include "settings/FileSystem.h"
 #include "FailingFileSystem.h"
+#include "TestFiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/WholeTextSave.h"
 #include "settings/SettingsError.h"
@@ -289,6 +290,21 @@ TEST_P(EachBranch, AKillAtAnyStepLeavesTheNextStartOneTextWholeAndNothingBeside)
     EXPECT_EQ(at.snapshot(), expected);
   }
 }
+
+// Killed after the change was written whole but before its record went
+// (or the record could not be removed): what another program writes then
+// is what the next start keeps, and the record goes.
+TEST(WholeTextSave, ARecordThatOutlivedItsChangeLeavesALaterEditAlone) {
+  const Layout at("outlived");
+  writeBytes(at.file(), kOld);
+  ASSERT_TRUE(testing_support::makeHardLink(at.file(), at.here("other-name.ini")));
+  killedAt(at, Step::RemoveRecord, kNew);
+  ASSERT_EQ(at.snapshot().count("here/Tolvane.ini.tolvane-change"), 1u);
+  const std::string later = "[Auto]\r\nType=7\r\nDescription=old\r\n\r\n";
+  writeBytes(at.file(), later);
+  EXPECT_EQ(nextStartReads(at), later);
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", later}, {"here/other-name.ini", later}}));
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Branches, EachBranch, ::testing::ValuesIn(kBranches),
@@ -493,6 +509,43 @@ TEST(WholeTextSave, AFailedRereadLeavesTheFileAsItWas) {
   files.anotherProgramAppends = "[Later]\r\n";
   EXPECT_FALSE(file->updateFile());
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld + "[Later]\r\n"}}));
+}
+
+// One patience for the whole read and save, not one for each of its steps:
+// a file held briefly at the read and then for good at the save ends the
+// Save button's work after about two seconds in all.
+TEST(WholeTextSave, AReadAndItsSaveWaitAboutTwoSecondsInAll) {
+  const Layout at("one-patience");
+  writeBytes(at.file(), kOld);
+  FailingFileSystem files;
+  files.busyReads = 4;
+  files.busyRefusals = 1000;
+  auto file = settings::SettingsFile::open(at.path(), files);
+  ASSERT_TRUE(passed(file));
+  file->writeInteger(u"Auto", u"Type", 2);
+  EXPECT_FALSE(file->updateFile());
+  const milliseconds waited = std::accumulate(files.pauses.begin(), files.pauses.end(), milliseconds{0});
+  EXPECT_GE(waited, milliseconds{2000});
+  EXPECT_LE(waited, milliseconds{2500});
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld}}));
+}
+
+// A file larger than any settings file both programs can hold is refused
+// before it is read, with the system's words for a file too large; nothing
+// is changed. One of exactly the largest size is read.
+TEST(WholeTextSave, AFileTooLargeIsRefusedUnreadAndLeftAsItIs) {
+  const Layout at("too-large");
+  writeBytes(at.file(), "");
+  fs::resize_file(at.file(), settings::kLargestSettingsFile + 1);
+  const auto file = settings::SettingsFile::open(at.path());
+  ASSERT_FALSE(file);
+  const std::u16string named = u"ファイル \"" + at.path() + u"\" を開けません。 ";
+  EXPECT_EQ(file.error().message().substr(0, named.size()), named);
+  EXPECT_EQ(file.error().cause(), testing_support::fileTooLargeCause());
+  EXPECT_EQ(fs::file_size(at.file()), settings::kLargestSettingsFile + 1);
+  fs::resize_file(at.file(), settings::kLargestSettingsFile);
+  const auto largest = settings::SettingsFile::open(at.path());
+  EXPECT_TRUE(passed(largest));
 }
 
 // A writer that holds the file so that nobody may read it, for a moment.

@@ -1,7 +1,10 @@
 #pragma once
-// Symbolic links for the tests, made the one way each build can: natively
-// by the system's call; under Wine, which makes none itself, by the Unix ln,
-// which Wine starts like any program.
+// Files for the tests as each build can make them: symbolic links natively
+// by the system's call, and under Wine, which makes none itself, by the
+// Unix ln, which Wine starts like any program; hard links; and the system's
+// words for a file too large.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -81,6 +84,28 @@ inline bool makeSymbolicLink(const std::filesystem::path& target, const std::fil
   std::error_code error;
   std::filesystem::create_symlink(target, link, error);
   return !error;
+#endif
+}
+
+// A second name for the file. False where none can be made.
+inline bool makeHardLink(const std::filesystem::path& file, const std::filesystem::path& name) {
+  std::error_code error;
+  std::filesystem::create_hard_link(file, name, error);
+  return !error;
+}
+
+// The system's own words for a file too large to be read whole.
+inline std::u16string fileTooLargeCause() {
+#ifdef _WIN32
+  wchar_t text[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_TOO_LARGE, 0, text,
+                 512, nullptr);
+  std::u16string cause(text, text + wcslen(text));
+  while (!cause.empty() && cause.back() <= u' ') cause.pop_back();
+  // Where the system has no words for it (Wine), its number.
+  return cause.empty() ? u"エラー 223" : cause;
+#else
+  return std::filesystem::path(std::strerror(EFBIG)).u16string();
 #endif
 }
 
