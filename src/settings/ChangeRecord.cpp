@@ -113,9 +113,8 @@ Outcome<bool> isDue(const ReadChangeRecord& record, OpenFile& file, const FileSt
 
 std::u16string changeRecordNameFor(const std::u16string& name) { return name + u".tolvane-change"; }
 
-std::string changeRecordOf(const FileStamp& file, std::string_view old, std::string_view text) {
+std::string changeRecordHeadOf(const FileStamp& file, std::string_view old, std::string_view text) {
   std::string bytes(kMark, sizeof kMark);
-  bytes.reserve(kTextsAt + old.size() + text.size());
   put(bytes, kLayout);
   put(bytes, file.volume);
   put(bytes, file.number);
@@ -125,6 +124,12 @@ std::string changeRecordOf(const FileStamp& file, std::string_view old, std::str
   put(bytes, text.size());
   put(bytes, hashOf(text));
   put(bytes, hashOf(bytes));
+  return bytes;
+}
+
+std::string changeRecordOf(const FileStamp& file, std::string_view old, std::string_view text) {
+  std::string bytes = changeRecordHeadOf(file, old, text);
+  bytes.reserve(bytes.size() + old.size() + text.size());
   bytes += old;
   bytes += text;
   return bytes;
@@ -168,7 +173,8 @@ ChangeRecord::~ChangeRecord() {
 }
 
 Outcome<> ChangeRecord::write(const FileStamp& file, std::string_view old, std::string_view text) {
-  Outcome<> written = writeNewFile(files_, folder_, recordName_, changeRecordOf(file, old, text));
+  // In parts: the two texts are not copied into one more.
+  Outcome<> written = writeNewFile(files_, folder_, recordName_, {changeRecordHeadOf(file, old, text), old, text});
   written_ = static_cast<bool>(written);
   return written;
 }

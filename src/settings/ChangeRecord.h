@@ -24,7 +24,9 @@ namespace settings {
 std::u16string changeRecordNameFor(const std::u16string& name);
 
 // The bytes of a record of the change from old to text, meant for the file
-// of that stamp (its identity counts, not its size or time).
+// of that stamp (its identity counts, not its size or time): its head, then
+// the two texts.
+std::string changeRecordHeadOf(const FileStamp& file, std::string_view old, std::string_view text);
 std::string changeRecordOf(const FileStamp& file, std::string_view old, std::string_view text);
 
 // The largest record the layer reads: two texts of the largest file.

@@ -32,7 +32,8 @@ bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name)
          candidate.substr(name.size() + 1 + kHexDigits) == kTemporaryEnd;
 }
 
-Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name, std::string_view bytes) {
+Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
+                       std::initializer_list<std::string_view> parts) {
   for (int attempt = 1;; ++attempt) {
     Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), 0);
     if (!made) {
@@ -40,7 +41,11 @@ Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& 
       return made.error();
     }
     TemporaryFile& file = **made;
-    if (Outcome<> written = file.writeAt(0, bytes); !written) return written;
+    std::uint64_t offset = 0;
+    for (const std::string_view part : parts) {
+      if (Outcome<> written = file.writeAt(offset, part); !written) return written;
+      offset += part.size();
+    }
     if (Outcome<> flushed = file.flush(); !flushed) return flushed;
     return file.takeName(name);
   }

@@ -17,6 +17,7 @@
 #include "settings/Outcome.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -223,14 +224,20 @@ class FileSystemSeam {
 // The platform's own file system.
 FileSystem& platformFileSystem();
 
+// The error of a save whose text would make the file at path larger than
+// kLargestSettingsFile, which no later read would take: the system's words
+// for a file too large.
+SettingsError tooLargeToSave(const std::u16string& path);
+
 // The platform's file system, told by the seam (for tests).
 std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam);
 
-// Makes a file of that name that did not exist, holding the bytes on disk:
-// written whole under a temporary name first, so that the name only ever
-// holds the whole file. Fails as takeName does, and nothing of the file
-// stays then.
-Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name, std::string_view bytes);
+// Makes a file of that name that did not exist, holding the parts one after
+// the other on disk: written whole under a temporary name first, so that
+// the name only ever holds the whole file. Fails as takeName does, and
+// nothing of the file stays then.
+Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
+                       std::initializer_list<std::string_view> parts);
 
 // "<name>.<8 hex digits>.tmp": the only names the layer's users give their
 // temporary files and the copies a save keeps for the user; a leftover of a

@@ -193,6 +193,8 @@ SettingsError writingError(const std::u16string& path, int error) {
   return cannotWrite(path, causeOf(error), refusalOf(error));
 }
 
+SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(EFBIG)); }
+
 FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) ::close(fd_);
 }

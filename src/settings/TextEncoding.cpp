@@ -43,6 +43,25 @@ DecodedText decodeWhole(std::string_view bytes) {
   return {ansiToUtf16(bytes), TextEncoding::Ansi};
 }
 
+// The text in the ANSI code page, only where every character survives the
+// trip there and back: made a piece at a time, so that a large text is
+// never held a second time whole, in either form, to check the trip.
+std::optional<std::string> inAnsiExactly(std::u16string_view text) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string bytes;
+  bytes.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t size = std::min(text.size(), kPiece);
+    // A surrogate pair stays in one piece.
+    if (size < text.size() && text[size - 1] >= 0xD800 && text[size - 1] <= 0xDBFF) --size;
+    const std::optional<std::string> piece = utf16ToAnsiExact(text.substr(0, size));
+    if (!piece) return std::nullopt;
+    bytes += *piece;
+    text.remove_prefix(size);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 DecodedText decodeText(std::string_view bytes) {
@@ -61,7 +80,7 @@ std::string encodeText(std::u16string_view text, TextEncoding encoding, unsigned
       if (codePage == kUtf8CodePage) return utf16ToUtf8(text);
       // ANSI bytes that happen to form UTF-8 would be read back as UTF-8,
       // as another text: those go out as marked UTF-8 too.
-      if (std::optional<std::string> ansi = utf16ToAnsiExact(text)) {
+      if (std::optional<std::string> ansi = inAnsiExactly(text)) {
         if (!takenForUtf8(*ansi)) return *std::move(ansi);
       }
       return std::string(kUtf8Mark) + utf16ToUtf8(text);

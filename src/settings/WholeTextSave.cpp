@@ -40,7 +40,7 @@ bool writeBack(OpenFile& file, std::string_view old, bool begun) {
 std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
   for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
     const std::u16string copy = temporaryNameFor(files, target.name);
-    const Outcome<> written = writeNewFile(files, *target.folder, copy, bytes);
+    const Outcome<> written = writeNewFile(files, *target.folder, copy, {bytes});
     if (written) return target.folder->pathOf(copy);
     if (!written.error().nameTaken()) break;
   }
@@ -63,6 +63,7 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   if (!read) return naming(path, read.error());
   const std::string_view old = *read;
   const std::string bytes = text.from(old);
+  if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(path);
   const Outcome<FileStamp> stamp = file.stamp();
   if (!stamp) return naming(path, stamp.error());
   ChangeRecord record(files, folder, target.name, patience);
@@ -92,10 +93,13 @@ Outcome<FileContents> readNow(Folder& folder, const std::u16string& name, BusyPa
 
 // The text is made from the file as it was read; before it takes the file's
 // place, the file must still be that one, else it is read and made again.
-Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContents current,
+// first: the file as the save found it; a file read again is held here.
+Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileContents& first,
                         const NewText& text, BusyPatience& patience) {
   Folder& folder = *target.folder;
+  std::optional<FileContents> again;
   for (int reread = 0;; ++reread) {
+    const FileContents& current = again ? *again : first;
     Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, target.name),
                                                                           target.keptAttributes);
     for (int attempt = 1; !made && made.error().nameTaken() && attempt < kNameAttempts; ++attempt) {
@@ -103,7 +107,10 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContent
     }
     if (!made) return made.error();
     TemporaryFile& temporary = **made;
-    if (Outcome<> written = temporary.writeAt(0, text.from(current.bytes)); !written) return written;
+    const std::string bytes = text.from(current.bytes);
+    // A file no later read would take: the old one stays.
+    if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(target.folder->pathOf(target.name));
+    if (Outcome<> written = temporary.writeAt(0, bytes); !written) return written;
     if (Outcome<> flushed = temporary.flush(); !flushed) return flushed;
     const Outcome<Placed> placed = patience.retried([&]() -> Outcome<Placed> {
       const Outcome<std::optional<FileStamp>> now = folder.stamp(target.name);
@@ -113,9 +120,9 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, FileContent
     });
     if (!placed) return placed.error();
     if (*placed == Placed::Done) return {};
-    Outcome<FileContents> again = readNow(folder, target.name, patience);
-    if (!again) return again.error();
-    current = std::move(*again);
+    Outcome<FileContents> now = readNow(folder, target.name, patience);
+    if (!now) return now.error();
+    again = std::move(*now);
   }
 }
 
@@ -137,13 +144,18 @@ Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
   if (!target) return naming(path, target.error());
   removeLeftovers(*target->folder, target->name);
   if (target->hasOtherNames) return changeInPlace(files, path, *target, text, patience);
-  FileContents current = read.value_or(FileContents{});
-  if (current.stamp != target->stamp) {
-    Outcome<FileContents> now = readNow(*target->folder, target->name, patience);
-    if (!now) return naming(path, now.error());
-    current = std::move(*now);
+  // What was read is used as it is (a large file is not copied), unless
+  // the file is another now.
+  const FileContents nothing;
+  const FileContents* current = read ? &*read : &nothing;
+  std::optional<FileContents> now;
+  if (current->stamp != target->stamp) {
+    Outcome<FileContents> reread = readNow(*target->folder, target->name, patience);
+    if (!reread) return naming(path, reread.error());
+    now = std::move(*reread);
+    current = &*now;
   }
-  const Outcome<> moved = moveIntoPlace(files, *target, std::move(current), text, patience);
+  const Outcome<> moved = moveIntoPlace(files, *target, *current, text, patience);
   if (!moved) return naming(path, moved.error());
   return {};
 }

@@ -1,5 +1,7 @@
 #include "settings/Win32Errors.h"
 
+#include "settings/FileSystem.h"
+
 #include "support/Handles.h"
 
 namespace settings {
@@ -41,5 +43,7 @@ SettingsError readingError(const std::u16string& path, DWORD error) {
 }
 
 SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED)); }
+
+SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 
 }  // namespace settings

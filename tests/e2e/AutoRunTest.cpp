@@ -427,23 +427,23 @@ TEST_F(AutoRunTest, AWriterHoldingTheFileLongerThanThePatienceGivesTheBoxAndTheW
   // thread would keep both answers until its box was up.
   ASSERT_TRUE(program.WaitForWindow());
   ASSERT_FALSE(program.BoxOpen()) << "the window answered only once the read had given up";
-  // Half a second is far longer than any answer of an idle window, and far
-  // shorter than the two seconds a read on the window's thread blocks it.
+  // And it goes on answering until the box comes: each ask within half a
+  // second (stretched like every wait on a slower machine), far longer than
+  // an idle window takes.
   DWORD slowest = 0;
   int answered = 0;
-  bool boxShown = false;
-  while (!(boxShown = program.BoxOpen()) && GetTickCount() - start < 6000) {
+  const bool boxShown = WaitUntil([&] {
+    if (program.BoxOpen()) return true;
     const DWORD asked = GetTickCount();
-    DWORD_PTR ignored = 0;
-    const bool answer = SendMessageTimeoutW(program.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored) != 0;
+    const bool answer = AnswersWithin(program.Window(), 500);
     EXPECT_TRUE(answer);
     answered += answer ? 1 : 0;
     slowest = std::max(slowest, GetTickCount() - asked);
-    Sleep(20);
-  }
-  EXPECT_GE(answered, 10);
+    return false;
+  }, 6000);
+  ASSERT_TRUE(boxShown) << "no box while the writer held the file";
+  EXPECT_GE(answered, 3);
   const DWORD boxAfter = GetTickCount() - start;
-  ASSERT_TRUE(boxShown) << "no box while the writer held the file for 6 s";
   writer.reset();
   EXPECT_GE(boxAfter, 1500u) << "gave up before waiting";
   const Box box = program.WaitForBox();

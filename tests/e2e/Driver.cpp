@@ -408,6 +408,11 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   }
 }
 
+bool AnswersWithin(HWND window, DWORD timeoutMs) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, Scaled(timeoutMs), &ignored) != 0;
+}
+
 Program::Program(const std::wstring& arguments, ServiceBehaviour service, const Launch& launch) {
   const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_programCount);
   wchar_t temp[MAX_PATH] = {};

@@ -69,6 +69,10 @@ void Pause(DWORD milliseconds);
 // Polls until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
+// Whether the window's thread answers a message within the time, stretched
+// like every wait.
+bool AnswersWithin(HWND window, DWORD timeoutMs);
+
 struct Request {
   unsigned event = 0;
   unsigned type = 0;

@@ -548,6 +548,22 @@ TEST(WholeTextSave, AFileTooLargeIsRefusedUnreadAndLeftAsItIs) {
   EXPECT_TRUE(passed(largest));
 }
 
+// Nor does a save make a file that large: it is refused, and the old text
+// stays, under every name.
+TEST(WholeTextSave, ATextTooLargeToReadBackIsNotSaved) {
+  const std::string tooLarge(settings::kLargestSettingsFile + 1, 'x');
+  for (const char* branch : {"PlainFile", "HardLink"}) {
+    SCOPED_TRACE(branch);
+    const Layout at(std::string("too-large-save-") + branch);
+    ASSERT_TRUE(branchNamed(branch).make(at));
+    const Snapshot before = at.snapshot();
+    const Outcome<> saved = save(settings::platformFileSystem(), at, tooLarge);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message(), unwritable(at.path()) + u" " + testing_support::fileTooLargeCause());
+    EXPECT_EQ(at.snapshot(), before);
+  }
+}
+
 // A writer that holds the file so that nobody may read it, for a moment.
 TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
   const Layout at("brief-writer");
