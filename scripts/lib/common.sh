@@ -11,15 +11,29 @@ TOLVANE_PACKAGES=(
   wine64 fonts-wine fonts-ipafont-gothic
   xvfb xdotool x11-apps x11-utils imagemagick
   zip osslsigncode openssl wixl msitools faketime
+  ansible ansible-lint yamllint
 )
 
 say() { printf '%s\n' "$*" >&2; }
 
-# What every package holds, zip and MSI alike: the program, then the
-# documents scripts/lib/release-documents writes. (deploy/msi/Tolvane.wxs
-# names each in a File element of its own; check-msi reads them back.)
+# What every package of an architecture holds, zip and MSI alike (in the
+# zip's order): the program, the documents scripts/lib/release-documents
+# writes, and the task definitions of deploy/ that fit the package (the one
+# for its own folder; the x86 package also the one for the x86 program on
+# 64-bit Windows), which release-documents puts beside the documents.
+# deploy/msi/Tolvane.wxs names each in a File element of its own: check-msi
+# reads them back against this list, check-release the zips and the MSIs'
+# contents.
 TOLVANE_DOCUMENTS=(README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
-TOLVANE_PACKAGE_FILES=(Tolvane.exe "${TOLVANE_DOCUMENTS[@]}")
+task_definitions() {  # task_definitions x86|x64
+  echo Tolvane-task.xml
+  if [ "$1" = x86 ]; then echo Tolvane-task-x86-on-64-bit.xml; fi
+}
+package_files() {  # package_files x86|x64
+  echo Tolvane.exe
+  printf '%s\n' "${TOLVANE_DOCUMENTS[@]}"
+  task_definitions "$1"
+}
 
 # The program's version as the build has it (CMake's project version, from
 # the project() line), x.y.z; nothing before the x86 preset is configured.
@@ -47,8 +61,30 @@ ensure_packages() {
     return 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null &&
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_waiting_for_lock update -qq && apt_waiting_for_lock install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get, waiting while another apt or dpkg (another of the project's
+# scripts started beside this one, say) holds its lock, ten minutes at most;
+# then it says so and fails.
+apt_waiting_for_lock() {
+  local log waited began=$SECONDS
+  log=$(mktemp)
+  while :; do
+    if apt-get -o DPkg::Lock::Timeout=60 "$@" >"$log" 2>&1; then
+      rm -f "$log"
+      return 0
+    fi
+    waited=$((SECONDS - began))
+    if ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' "$log" || [ $waited -ge 600 ]; then
+      cat "$log" >&2
+      [ $waited -ge 600 ] && say "gave up after waiting $waited s for another package manager to let go of its lock"
+      rm -f "$log"
+      return 1
+    fi
+    say "another package manager holds its lock; waiting"
+    sleep 10
+  done
 }
 
 # Every Wine call of the project runs with this environment. Japanese
