@@ -60,7 +60,7 @@ void Save(const fs::path& path) {
   auto file = settings::SettingsFile::open(path.u16string());
   if (!file) std::_Exit(1);
   file->writeString(u"Auto", u"Description", u"y");
-  if (!file->updateFile()) std::_Exit(2);
+  if (!file->writeBack()) std::_Exit(2);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void LoadAndSave(benchmark::State& state) {
     }
     file->writeInteger(u"Auto", u"Type", 2);
     file->writeString(u"Auto", u"Description", u"benchmark");
-    if (!file->updateFile()) {
+    if (!file->writeBack()) {
       state.SkipWithError("the file cannot be saved");
       break;
     }

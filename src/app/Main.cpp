@@ -1,10 +1,10 @@
 // The program's entry: data folder, single instance, COM, the window.
 #include "restore/RestoreService.h"
-#include "settings/ChangeRecord.h"
+#include "settings/disk/ChangeRecord.h"
 #include "support/ComSecurity.h"
 #include "support/CommandLine.h"
 #include "support/Handles.h"
-#include "support/Kelmor.h"
+#include "support/DataFolder.h"
 #include "support/SystemFunctions.h"
 #include "support/WideText.h"
 #include "ui/Application.h"

@@ -1,9 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include "settings/ChangeRecord.h"
-#include "settings/IniInteger.h"
-#include "settings/SettingsError.h"
-#include "settings/WholeTextSave.h"
+#include "settings/disk/ChangeRecord.h"
+#include "settings/text/IniInteger.h"
+#include "settings/disk/SettingsError.h"
+#include "settings/disk/WholeTextSave.h"
 
 namespace settings {
 
@@ -79,7 +79,7 @@ void SettingsFile::write(std::u16string_view section, std::u16string_view key, s
   writes_.push_back(Write{std::u16string(section), std::u16string(key), std::move(value)});
 }
 
-Outcome<> SettingsFile::updateFile() {
+Outcome<> SettingsFile::writeBack() {
   return saveKeepingOneTextWhole(files_, path_, read_, Rewritten(*this), patience_);
 }
 

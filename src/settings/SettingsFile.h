@@ -2,10 +2,10 @@
 // A settings file held whole in memory: opened from its path, read and
 // changed there, and written back only when asked. Releasing the object
 // (its destructor) never writes.
-#include "settings/BusyPatience.h"
-#include "settings/FileSystem.h"
-#include "settings/IniDocument.h"
-#include "settings/TextEncoding.h"
+#include "settings/disk/BusyPatience.h"
+#include "settings/disk/FileSystem.h"
+#include "settings/text/IniDocument.h"
+#include "settings/text/TextEncoding.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +36,7 @@ class SettingsFile {
   // in, by saveKeepingOneTextWhole, and answers as it does. Where another
   // program changed the file since it was opened here, the values written
   // here go into the text as that program left it.
-  Outcome<> updateFile();
+  Outcome<> writeBack();
 
  private:
   SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read, BusyPatience patience);

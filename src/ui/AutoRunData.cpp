@@ -36,7 +36,7 @@ void AutoRunFile::WriteDescription(std::u16string_view description) {
   file_.writeString(kSection, kDescriptionKey, description);
 }
 
-settings::Outcome<> AutoRunFile::Update() { return file_.updateFile(); }
+settings::Outcome<> AutoRunFile::WriteBack() { return file_.writeBack(); }
 
 settings::Outcome<> SaveAutoRunData(const std::u16string& path, restore::RestorePointKind kind,
                                     std::u16string_view description, settings::FileSystem& files) {
@@ -44,7 +44,7 @@ settings::Outcome<> SaveAutoRunData(const std::u16string& path, restore::Restore
   if (!file) return file.error();
   file->WriteKind(kind);
   file->WriteDescription(description);
-  return file->Update();
+  return file->WriteBack();
 }
 
 }  // namespace ui

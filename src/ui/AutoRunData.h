@@ -16,7 +16,7 @@ std::u16string SettingsPathIn(std::u16string_view dataFolder);
 
 // Open on one settings file for as long as a handler needs it: loaded whole
 // when opened (so a save keeps every other section), written only by
-// Update, released by the destructor on every path.
+// WriteBack, released by the destructor on every path.
 class AutoRunFile {
  public:
   static settings::Outcome<AutoRunFile> Open(std::u16string path,
@@ -32,7 +32,7 @@ class AutoRunFile {
   // Writes the file so that its old text or its new one stands whole on
   // disk at every moment. A failure's message says what the file then
   // holds (see settings::saveKeepingOneTextWhole).
-  settings::Outcome<> Update();
+  settings::Outcome<> WriteBack();
 
  private:
   explicit AutoRunFile(settings::SettingsFile file) : file_(std::move(file)) {}

@@ -1,7 +1,7 @@
 // The window's event handlers: what each control's event does, step by
 // step. Window creation, layout and the busy presentation are MainForm.cpp's.
 #include "restore/RestoreService.h"
-#include "support/Kelmor.h"
+#include "support/WindowsVersion.h"
 #include "support/WideText.h"
 #include "ui/Application.h"
 #include "ui/AutoRunData.h"

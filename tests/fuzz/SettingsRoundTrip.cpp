@@ -5,9 +5,9 @@
 // of the user's may have written beside the file: only a whole record for
 // the file that stands there, and for the text it holds, changes it, to
 // exactly the record's text; anything else under the record's name stays.
-#include "settings/ChangeRecord.h"
-#include "settings/IniDocument.h"
-#include "settings/TextEncoding.h"
+#include "settings/disk/ChangeRecord.h"
+#include "settings/text/IniDocument.h"
+#include "settings/text/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -67,7 +67,7 @@ TEST_F(AutoRunDataTest, ASaveWritesBothKeysAndKeepsEverythingElse) {
     ASSERT_TRUE(passed(autoRun));
     autoRun->WriteKind(2);
     autoRun->WriteDescription(u"abc");
-    EXPECT_TRUE(passed(autoRun->Update()));
+    EXPECT_TRUE(passed(autoRun->WriteBack()));
   }
   EXPECT_EQ(readBytes(file), "[Other]\r\nkeep=1\r\n\r\n[auto]\r\nDescription=abc\r\nType=2\r\n\r\n");
 }
@@ -77,7 +77,7 @@ TEST_F(AutoRunDataTest, ASaveIntoNoFileMakesTheAutoSection) {
   ASSERT_TRUE(passed(autoRun));
   autoRun->WriteKind(-1);
   autoRun->WriteDescription(u"");
-  EXPECT_TRUE(passed(autoRun->Update()));
+  EXPECT_TRUE(passed(autoRun->WriteBack()));
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=-1\r\nDescription=\r\n\r\n");
 }
 

@@ -2,8 +2,8 @@
 // whole record of ours, for the file that stands there, changes it, and
 // only over the old text or a mixture the change can have left; anything
 // else under the record's name is another program's.
-#include "settings/ChangeRecord.h"
-#include "settings/FileSystem.h"
+#include "settings/disk/ChangeRecord.h"
+#include "settings/disk/FileSystem.h"
 #include "TestFiles.h"
 #include "TestOutcome.h"
 #include "TestText.h"

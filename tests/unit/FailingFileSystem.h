@@ -4,8 +4,8 @@
 // time), as the real layers fail: the error names the file the step worked
 // on. Or, in a child process, it ends the process there, as a kill would (a
 // write first half done).
-#include "settings/FileSystem.h"
-#include "settings/SettingsError.h"
+#include "settings/disk/FileSystem.h"
+#include "settings/disk/SettingsError.h"
 #include "TestText.h"
 
 #include <chrono>
@@ -102,7 +102,7 @@ class FailingFileSystem final : public settings::FileSystem {
                         : offset == 0            ? Step::Overwrite
                                                  : Step::Lengthen;
       // Half the bytes reach the disk before the failure, as with a full disk.
-      if (owner_.failsAt(step)) static_cast<void>(file_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
+      if (owner_.failsAt(step)) file_->writeAt(offset, bytes.substr(0, bytes.size() / 2)).ignore();
       if (auto error = owner_.failure(step, name_)) return *error;
       return file_->writeAt(offset, bytes);
     }

@@ -3,10 +3,10 @@
 // test puts a link to a decoy under the folder's name (or its parent's),
 // with a file of each name the program uses in the decoy: nothing may be
 // made in, removed from or changed in the decoy.
-#include "settings/ChangeRecord.h"
-#include "settings/FileSystem.h"
+#include "settings/disk/ChangeRecord.h"
+#include "settings/disk/FileSystem.h"
 #include "settings/SettingsFile.h"
-#include "settings/WholeTextSave.h"
+#include "settings/disk/WholeTextSave.h"
 #include "TestFiles.h"
 #include "TestOutcome.h"
 #include "TestText.h"

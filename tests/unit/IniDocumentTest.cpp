@@ -1,4 +1,4 @@
-#include "settings/IniDocument.h"
+#include "settings/text/IniDocument.h"
 #include "TestText.h"
 
 #include <gtest/gtest.h>

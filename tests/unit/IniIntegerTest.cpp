@@ -1,5 +1,5 @@
-#include "settings/IniInteger.h"
-#include "settings/Utf.h"
+#include "settings/text/IniInteger.h"
+#include "settings/text/Utf.h"
 
 #include <gtest/gtest.h>
 

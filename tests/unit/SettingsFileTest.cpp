@@ -25,7 +25,7 @@ class SettingsFileTest : public ::testing::Test {
     if (!settingsFile) return {};
     settingsFile->writeInteger(u"Auto", u"Type", type);
     settingsFile->writeString(u"Auto", u"Description", description);
-    EXPECT_TRUE(passed(settingsFile->updateFile()));
+    EXPECT_TRUE(passed(settingsFile->writeBack()));
     return readBytes(file);
   }
 
@@ -89,7 +89,7 @@ TEST_F(SettingsFileTest, EachMarkedEncodingIsKeptOnSave) {
     writeBytes(file, cases[i].first);
     auto settingsFile = SettingsFile::open(path);
     ASSERT_TRUE(passed(settingsFile));
-    EXPECT_TRUE(passed(settingsFile->updateFile()));
+    EXPECT_TRUE(passed(settingsFile->writeBack()));
     EXPECT_EQ(readBytes(file), cases[i].second) << i;
   }
 }
@@ -99,7 +99,7 @@ TEST_F(SettingsFileTest, Utf16LoneSurrogateSurvivesASave) {
   auto settingsFile = SettingsFile::open(path);
   ASSERT_TRUE(passed(settingsFile));
   EXPECT_EQ(settingsFile->readString(u"A", u"k", u""), std::u16string(1, char16_t{0xD800}));
-  EXPECT_TRUE(passed(settingsFile->updateFile()));
+  EXPECT_TRUE(passed(settingsFile->writeBack()));
   EXPECT_EQ(readBytes(file),
             std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x00\xD8\r\0\n\0\r\0\n\0", 26));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Outcomes of the settings layer in assertions: a failure shows the error's
 // own message.
-#include "settings/Outcome.h"
-#include "settings/Utf.h"
+#include "settings/disk/Outcome.h"
+#include "settings/text/Utf.h"
 
 #include <gtest/gtest.h>
 

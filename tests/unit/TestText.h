@@ -1,6 +1,6 @@
 #pragma once
 // Helpers that let test tables be written as UTF-8 literals and bytes.
-#include "settings/Utf.h"
+#include "settings/text/Utf.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 #include "TestText.h"
-#include "settings/TextEncoding.h"
+#include "settings/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The save of the settings file: at every step of every way it can go, a
 // failure leaves every name of the file with the old text whole and nothing
 // of the save's beside it.
-#include "settings/ChangeRecord.h"
-#include "settings/FileSystem.h"
+#include "settings/disk/ChangeRecord.h"
+#include "settings/disk/FileSystem.h"
 #include "FailingFileSystem.h"
 #include "TestFiles.h"
 #include "settings/SettingsFile.h"
-#include "settings/WholeTextSave.h"
-#include "settings/SettingsError.h"
+#include "settings/disk/WholeTextSave.h"
+#include "settings/disk/SettingsError.h"
 #include "TestOutcome.h"
 #include "TestText.h"
 
@@ -489,7 +489,7 @@ TEST_P(ChangedMeanwhile, WhatAnotherProgramWroteStays) {
   // The in-place save reads the file again anyway; the other one finds the change.
   writeBytes(at.file(), kOld + "[Sync]\r\nBy=another\r\n\r\n");
   files.anotherProgramAppends = "[Later]\r\nWhen=meanwhile\r\n\r\n";
-  EXPECT_TRUE(passed(file->updateFile()));
+  EXPECT_TRUE(passed(file->writeBack()));
   const std::string expected = std::string("[Auto]\r\nType=2\r\nDescription=new\r\n\r\n[Sync]\r\nBy=another\r\n\r\n") +
                                (GetParam() == std::string_view("PlainFile") ? "[Later]\r\nWhen=meanwhile\r\n\r\n" : "");
   EXPECT_EQ(readBytes(at.file()), expected);
@@ -507,7 +507,7 @@ TEST(WholeTextSave, AFailedRereadLeavesTheFileAsItWas) {
   ASSERT_TRUE(passed(file));
   file->writeInteger(u"Auto", u"Type", 2);
   files.anotherProgramAppends = "[Later]\r\n";
-  EXPECT_FALSE(file->updateFile());
+  EXPECT_FALSE(file->writeBack());
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld + "[Later]\r\n"}}));
 }
 
@@ -523,7 +523,7 @@ TEST(WholeTextSave, AReadAndItsSaveWaitAboutTwoSecondsInAll) {
   auto file = settings::SettingsFile::open(at.path(), files);
   ASSERT_TRUE(passed(file));
   file->writeInteger(u"Auto", u"Type", 2);
-  EXPECT_FALSE(file->updateFile());
+  EXPECT_FALSE(file->writeBack());
   const milliseconds waited = std::accumulate(files.pauses.begin(), files.pauses.end(), milliseconds{0});
   EXPECT_GE(waited, milliseconds{2000});
   EXPECT_LE(waited, milliseconds{2500});

@@ -1,8 +1,8 @@
 // What only the Windows file layer does: a folder on another computer,
 // where that computer judges the user and a rename goes by the folder's
 // full path; and where a symbolic link that leads nowhere yet leads.
-#include "settings/Win32Links.h"
-#include "settings/WholeTextSave.h"
+#include "settings/disk/win32/Links.h"
+#include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
 #include "TestText.h"
 

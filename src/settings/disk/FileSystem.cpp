@@ -1,0 +1,54 @@
+#include "settings/disk/FileSystem.h"
+
+#include <algorithm>
+
+namespace settings {
+namespace {
+
+constexpr std::u16string_view kTemporaryEnd = u".tmp";
+constexpr std::size_t kHexDigits = 8;
+constexpr int kNameAttempts = 16;
+
+std::u16string hexDigits(std::uint32_t value) {
+  std::u16string digits(kHexDigits, u'0');
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) {
+    *it = u"0123456789abcdef"[value & 0xF];
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::u16string temporaryNameFor(FileSystem& files, const std::u16string& name) {
+  return name + u"." + hexDigits(files.varyingNumber()) + std::u16string(kTemporaryEnd);
+}
+
+bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name) {
+  if (candidate.size() != name.size() + 1 + kHexDigits + kTemporaryEnd.size()) return false;
+  if (candidate.substr(0, name.size()) != name || candidate[name.size()] != u'.') return false;
+  const std::u16string_view digits = candidate.substr(name.size() + 1, kHexDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }) &&
+         candidate.substr(name.size() + 1 + kHexDigits) == kTemporaryEnd;
+}
+
+Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
+                       std::initializer_list<std::string_view> parts) {
+  for (int attempt = 1;; ++attempt) {
+    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), 0);
+    if (!made) {
+      if (made.error().nameTaken() && attempt < kNameAttempts) continue;
+      return made.error();
+    }
+    TemporaryFile& file = **made;
+    std::uint64_t offset = 0;
+    for (const std::string_view part : parts) {
+      if (Outcome<> written = file.writeAt(offset, part); !written) return written.error();
+      offset += part.size();
+    }
+    if (Outcome<> flushed = file.flush(); !flushed) return flushed.error();
+    return file.takeName(name);
+  }
+}
+
+}  // namespace settings

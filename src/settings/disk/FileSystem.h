@@ -1,0 +1,248 @@
+#pragma once
+// The few file operations a read or a save of the settings file needs, so
+// that one procedure serves every platform and a test can make any step
+// fail.
+//
+// The program runs elevated, in a folder its user (and every program the
+// user runs) controls. So a read or a save follows the user's links to the
+// settings file once, opens that file's folder, checks it, and makes every
+// step after that in the folder it opened, by a name of one component:
+// whatever anyone then puts on the way (a junction, a link, another folder
+// under the same name) sends no step elsewhere. Each step does only what the
+// user could do there without elevation.
+//
+// Every operation that fails answers a SettingsError: its message names the
+// file, its cause is the system's text, and busy() tells a refusal because
+// someone else has the file open (which passes).
+#include "settings/disk/Outcome.h"
+
+#include <chrono>
+#include <initializer_list>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// The largest file the layer reads whole: a settings file, or a record of a
+// change (which holds two texts). Both programs read and save a settings
+// file of this size in the memory they have; a larger one is refused before
+// it is read, with the system's text for a file too large.
+inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t{100} << 20;
+
+// Which file a name led to when it was looked at, and how it stood then:
+// two stamps that differ mean that another file stands there now, or that
+// someone wrote to it.
+struct FileStamp {
+  // The file's identity: its volume and its number there (128 bits where
+  // the system gives them, as ReFS does).
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  std::uint64_t numberHigh = 0;
+  std::uint64_t size = 0;
+  std::uint64_t lastWrite = 0;
+
+  bool sameFile(const FileStamp& other) const {
+    return volume == other.volume && number == other.number && numberHigh == other.numberHigh;
+  }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file's bytes and the stamp of the file they were read from.
+struct FileContents {
+  std::string bytes;
+  FileStamp stamp;
+};
+
+// A file open for reading and writing at given places: a new one, or an
+// existing one changed where it stands, so that every name it has sees the
+// change. Closed without a word when the owner goes.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  // The whole contents as they are now.
+  virtual Outcome<std::string> readAll() = 0;
+  // Writes all the bytes at the offset, lengthening the file if they reach
+  // past its end; a failure may leave a part written. A write that takes
+  // none is a failure.
+  virtual Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Cuts the file to the length, or lengthens it.
+  virtual Outcome<> setLength(std::uint64_t length) = 0;
+  // Data and metadata reach the disk.
+  virtual Outcome<> flush() = 0;
+  // Closes the file now.
+  virtual Outcome<> close() = 0;
+  // The open file's stamp.
+  virtual Outcome<FileStamp> stamp() = 0;
+};
+
+// Whether a file took the place it was meant for.
+enum class Placed {
+  Done,
+  // Another file than the one expected stands under the name now: nothing
+  // was done, and the caller looks again.
+  NotThere,
+};
+
+// A new file, made without a name anyone can see where the system can, that
+// holds a text until it takes a name in its folder. It is gone again when
+// its owner lets it go, and, where the system can, when the process ends in
+// any way (killed, say) before it took its name. It lives no longer than the
+// folder it was made in.
+class TemporaryFile : public OpenFile {
+ public:
+  // Puts this file in place of the file under name in one step, and closes
+  // it. replaced is how that file stood when it was last looked at (nothing:
+  // no file had the name); when another one stands there now, nothing is
+  // done. On failure both stay as they were and this one stays open; the
+  // error has busy() while someone has the other file open.
+  virtual Outcome<Placed> replace(const std::u16string& name, const std::optional<FileStamp>& replaced) = 0;
+  // Gives this file the name, which must be free, and closes it. The error
+  // has nameTaken() when a file of that name is there, which stays as it is.
+  virtual Outcome<> takeName(const std::u16string& name) = 0;
+};
+
+// A folder opened and checked once for one read or save. Every name given
+// to it is one component: a file in this folder.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // The path of the file of that name, for messages.
+  virtual std::u16string pathOf(const std::u16string& name) const = 0;
+
+  // The settings file, which may be a link of the user's: its bytes;
+  // nothing when no file has the name; an error when one does but cannot be
+  // read, with busy() while someone else holds it so that nobody may read
+  // it. A file larger than kLargestSettingsFile is refused unread.
+  virtual Outcome<std::optional<FileContents>> read(const std::u16string& name) = 0;
+
+  // How the file under the name stands now (a link there: the link itself);
+  // nothing when none has the name.
+  virtual Outcome<std::optional<FileStamp>> stamp(const std::u16string& name) = 0;
+
+  // Opens the file for reading and changing in place; nothing is truncated,
+  // and nobody else may write to it while it is open. The error has busy()
+  // while someone else writes to it.
+  virtual Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& name) = 0;
+
+  // Makes a temporary file that will take the name, with the attributes of
+  // a SaveTarget. The name is free now, or the error has nameTaken().
+  virtual Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& name,
+                                                                  std::uint32_t attributes) = 0;
+
+  // Names the program gives its own files (temporary files, the record of a
+  // change). A link under such a name is never followed: it is another
+  // program's file, and so is anything the user could not remove.
+
+  // The bytes of a file of the program's own, at most limit of them (more:
+  // refused unread); nothing when no file has the name, or a link does.
+  virtual Outcome<std::optional<std::string>> readOwn(const std::u16string& name, std::uint64_t limit) = 0;
+
+  // Removes a file of the program's own. Passes when it is gone, or when no
+  // file had the name; busy() while someone holds it; an error (changing
+  // nothing) for a link or a file the user could not remove.
+  virtual Outcome<> removeOwn(const std::u16string& name) = 0;
+
+  // The names in the folder that begin with start; empty when there are
+  // none or they cannot be listed.
+  virtual std::vector<std::u16string> namesBeginningWith(std::u16string_view start) = 0;
+};
+
+// Where a read finds the settings file: its folder, opened and checked, and
+// its name there, links at the path followed.
+struct ReadPlace {
+  std::unique_ptr<Folder> folder;
+  std::u16string name;
+};
+
+// The file a save writes, found by following the path it was asked to save.
+struct SaveTarget {
+  // Its folder (links, of any kind, followed to their end), opened and
+  // checked for the save, and its name there.
+  std::unique_ptr<Folder> folder;
+  std::u16string name;
+  // Nothing stands there yet (no name, or a dangling link): the save makes
+  // the file there, where the link leads, and the link stays.
+  bool missing = false;
+  // The file has other names too (hard links): only a change in place
+  // reaches them all.
+  bool hasOtherNames = false;
+  // What a file put in this one's place takes over from it: the platform's
+  // attributes (hidden, say) or permission bits.
+  std::uint32_t keptAttributes = 0;
+  // How the file stood when it was found (nothing, when missing).
+  FileStamp stamp;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Where a read of path finds its file; nothing when no file stands there
+  // (neither it nor its folder exists); an error when that cannot be
+  // learnt.
+  virtual Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) = 0;
+
+  // Where a save of path writes. An error, having changed and left nothing,
+  // when the path cannot be followed (access denied, a loop of links, a
+  // missing folder, a kind of link the program does not know), when the
+  // user could not write there, and when the file is read-only: whoever
+  // made it so asked for it to stay as it is.
+  virtual Outcome<SaveTarget> findSaveTarget(const std::u16string& path) = 0;
+
+  // Waits before a busy step is tried again.
+  virtual void pause(std::chrono::milliseconds time) noexcept = 0;
+
+  // A number that differs between calls and, most likely, between
+  // processes, for the names of temporary files.
+  virtual std::uint32_t varyingNumber() noexcept = 0;
+};
+
+// What a test may see of the platform's layer, or make it believe, at the
+// moments where that matters; the program's own layer has none.
+class FileSystemSeam {
+ public:
+  virtual ~FileSystemSeam() = default;
+  // A read or a save has just opened and checked the folder at path.
+  virtual void folderOpened(const std::u16string& path) { static_cast<void>(path); }
+  // Whether the folder is on another computer, given what the system says.
+  virtual bool remote(bool saidBySystem) { return saidBySystem; }
+  // The answer of the check of what the user may do, given the real one.
+  virtual bool userMay(bool answer) { return answer; }
+  // A file is about to take its name: relative to the folder opened, or by
+  // the folder's full path (where the folder is on another computer).
+  virtual void renaming(const std::u16string& name, bool byFullPath) {
+    static_cast<void>(name);
+    static_cast<void>(byFullPath);
+  }
+};
+
+// The platform's own file system.
+FileSystem& platformFileSystem();
+
+// The error of a save whose text would make the file at path larger than
+// kLargestSettingsFile, which no later read would take: the system's words
+// for a file too large.
+SettingsError tooLargeToSave(const std::u16string& path);
+
+// The platform's file system, told by the seam (for tests).
+std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam);
+
+// Makes a file of that name that did not exist, holding the parts one after
+// the other on disk: written whole under a temporary name first, so that
+// the name only ever holds the whole file. Fails as takeName does, and
+// nothing of the file stays then.
+Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
+                       std::initializer_list<std::string_view> parts);
+
+// "<name>.<8 hex digits>.tmp": the only names the layer's users give their
+// temporary files and the copies a save keeps for the user; a leftover of a
+// killed process is known by it.
+std::u16string temporaryNameFor(FileSystem& files, const std::u16string& name);
+bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name);
+
+}  // namespace settings

@@ -1,0 +1,169 @@
+#include "settings/disk/WholeTextSave.h"
+
+#include "settings/disk/ChangeRecord.h"
+#include "settings/disk/SettingsError.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace settings {
+namespace {
+
+constexpr int kNameAttempts = 16;
+// A file another program keeps writing to is read again this often; the
+// save then puts its text in place from the last read.
+constexpr int kRereads = 8;
+
+// What a save killed at the one moment its temporary file had no way to
+// vanish left, or a copy kept for the user that the new save makes stale:
+// names of exactly the save's own form, never any other, and never a link.
+void removeLeftovers(Folder& folder, const std::u16string& name) {
+  for (const std::u16string& candidate : folder.namesBeginningWith(name + u".")) {
+    if (isTemporaryNameFor(candidate, name)) folder.removeOwn(candidate).ignore();
+  }
+}
+
+// The user knows the settings file, not the temporary one beside it.
+SettingsError naming(const std::u16string& path, const SettingsError& error) {
+  return cannotWrite(path, error.cause());
+}
+
+// Puts the old bytes back after a change in place failed; false when that
+// fails too.
+bool putOldTextBack(OpenFile& file, std::string_view old, bool begun) {
+  if (begun && !file.writeAt(0, old)) return false;
+  return file.setLength(old.size()) && file.flush();
+}
+
+// The new text, for the user to take, where a change in place could not be
+// made; its path, or nothing when not even that could be written.
+std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
+  for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+    const std::u16string copy = temporaryNameFor(files, target.name);
+    const Outcome<> written = writeNewFile(files, *target.folder, copy, {bytes});
+    if (written) return target.folder->pathOf(copy);
+    if (!written.error().nameTaken()) break;
+  }
+  return {};
+}
+
+// For a file with several names. Nobody else writes to it while it is open
+// here, so the text is made from what it holds now. The record of the change
+// stands beside it before a byte changes; the file is then lengthened first,
+// so a full disk fails while the old bytes are all there; only then is the
+// new text written over the old. Every error names path.
+Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarget& target,
+                        const NewText& text, BusyPatience& patience) {
+  Folder& folder = *target.folder;
+  const Outcome<std::unique_ptr<OpenFile>> opened =
+      patience.retried([&] { return folder.openInPlace(target.name); });
+  if (!opened) return naming(path, opened.error());
+  OpenFile& file = **opened;
+  const Outcome<std::string> read = file.readAll();
+  if (!read) return naming(path, read.error());
+  const std::string_view old = *read;
+  const std::string bytes = text.from(old);
+  if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(path);
+  const Outcome<FileStamp> stamp = file.stamp();
+  if (!stamp) return naming(path, stamp.error());
+  ChangeRecord record(files, folder, target.name, patience);
+  if (Outcome<> recorded = record.write(*stamp, old, bytes); !recorded) return naming(path, recorded.error());
+  bool begun = false;
+  Outcome<> changed;
+  if (bytes.size() > old.size()) changed = file.writeAt(old.size(), std::string_view(bytes).substr(old.size()));
+  if (changed) {
+    begun = true;
+    changed = file.writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size())));
+  }
+  if (changed) changed = file.setLength(bytes.size());
+  if (changed) changed = file.flush();
+  if (changed) return {};
+  const bool oldTextBack = putOldTextBack(file, old, begun);
+  // The file is neither text now: the record makes it the new one later.
+  if (!oldTextBack) record.keep();
+  if (oldTextBack && !begun) return naming(path, changed.error());
+  return cannotWriteInPlace(path, changed.error().cause(), oldTextBack, keptCopy(files, target, bytes));
+}
+
+Outcome<FileContents> readNow(Folder& folder, const std::u16string& name, BusyPatience& patience) {
+  Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
+  if (!read) return read.error();
+  return std::move(*read).value_or(FileContents{});
+}
+
+// The text is made from the file as it was read; before it takes the file's
+// place, the file must still be that one, else it is read and made again.
+// first: the file as the save found it; a file read again is held here.
+Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileContents& first,
+                        const NewText& text, BusyPatience& patience) {
+  Folder& folder = *target.folder;
+  std::optional<FileContents> again;
+  for (int reread = 0;; ++reread) {
+    const FileContents& current = again ? *again : first;
+    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, target.name),
+                                                                          target.keptAttributes);
+    for (int attempt = 1; !made && made.error().nameTaken() && attempt < kNameAttempts; ++attempt) {
+      made = folder.createTemporary(temporaryNameFor(files, target.name), target.keptAttributes);
+    }
+    if (!made) return made.error();
+    TemporaryFile& temporary = **made;
+    const std::string bytes = text.from(current.bytes);
+    // A file no later read would take: the old one stays.
+    if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(target.folder->pathOf(target.name));
+    if (Outcome<> written = temporary.writeAt(0, bytes); !written) return written.error();
+    if (Outcome<> flushed = temporary.flush(); !flushed) return flushed.error();
+    const Outcome<Placed> placed = patience.retried([&]() -> Outcome<Placed> {
+      const Outcome<std::optional<FileStamp>> now = folder.stamp(target.name);
+      if (!now) return now.error();
+      if (now->value_or(FileStamp{}) != current.stamp && reread < kRereads) return Placed::NotThere;
+      return temporary.replace(target.name, *now);
+    });
+    if (!placed) return placed.error();
+    if (*placed == Placed::Done) return {};
+    Outcome<FileContents> now = readNow(folder, target.name, patience);
+    if (!now) return now.error();
+    again = std::move(*now);
+  }
+}
+
+class FixedText final : public NewText {
+ public:
+  explicit FixedText(std::string_view bytes) : bytes_(bytes) {}
+  std::string from(std::string_view) const override { return std::string(bytes_); }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace
+
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
+                                  const std::optional<FileContents>& read, const NewText& text,
+                                  BusyPatience& patience) {
+  const Outcome<SaveTarget> target = files.findSaveTarget(path);
+  if (!target) return naming(path, target.error());
+  removeLeftovers(*target->folder, target->name);
+  if (target->hasOtherNames) return changeInPlace(files, path, *target, text, patience);
+  // What was read is used as it is (a large file is not copied), unless
+  // the file is another now.
+  const FileContents nothing;
+  const FileContents* current = read ? &*read : &nothing;
+  std::optional<FileContents> now;
+  if (current->stamp != target->stamp) {
+    Outcome<FileContents> reread = readNow(*target->folder, target->name, patience);
+    if (!reread) return naming(path, reread.error());
+    now = std::move(*reread);
+    current = &*now;
+  }
+  const Outcome<> moved = moveIntoPlace(files, *target, *current, text, patience);
+  if (!moved) return naming(path, moved.error());
+  return {};
+}
+
+Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path, std::string_view bytes) {
+  const FixedText text(bytes);
+  BusyPatience patience(files);
+  return saveKeepingOneTextWhole(files, path, std::nullopt, text, patience);
+}
+
+}  // namespace settings

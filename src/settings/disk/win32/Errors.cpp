@@ -1,0 +1,56 @@
+#include "settings/disk/win32/Errors.h"
+
+#include "settings/disk/FileSystem.h"
+
+#include "support/Handles.h"
+
+namespace settings {
+
+std::u16string causeOf(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const support::UniqueLocalMemory<wchar_t*> owned(buffer);
+  std::u16string text;
+  if (length > 0 && owned) text = fromWide(std::wstring_view(owned.get(), length));
+  while (!text.empty() && text.back() <= u' ') text.pop_back();
+  return text.empty() ? unnamedCause(error) : text;
+}
+
+SettingsError::Refusal refusalOf(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_USER_MAPPED_FILE:
+      return SettingsError::Refusal::Busy;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return SettingsError::Refusal::NameTaken;
+    default:
+      return SettingsError::Refusal::Other;
+  }
+}
+
+SettingsError writingError(const std::u16string& path, DWORD error) {
+  return cannotWrite(path, causeOf(error), refusalOf(error));
+}
+
+SettingsError readingError(const std::u16string& path, DWORD error) {
+  const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  return cannotOpen(path, causeOf(error), busy ? SettingsError::Refusal::Busy : SettingsError::Refusal::Other);
+}
+
+SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED)); }
+
+SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }
+
+// As the runtime's own failures end the program (app/LibraryErrors.cpp):
+// at once, with the C runtime's status for a failed check, and no box.
+void brokenPromise(const char*) noexcept {
+  TerminateProcess(GetCurrentProcess(), 3);
+  __builtin_unreachable();
+}
+
+}  // namespace settings

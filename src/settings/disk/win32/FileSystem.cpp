@@ -1,0 +1,216 @@
+// The file layer on Windows: where a path leads, and its folder opened and
+// checked for the operation; every step after that is the folder's.
+#include "settings/disk/FileSystem.h"
+#include "settings/disk/win32/Errors.h"
+#include "settings/disk/win32/Files.h"
+#include "settings/disk/win32/Folder.h"
+#include "settings/disk/win32/Links.h"
+
+#include "support/NtFiles.h"
+
+#include <windows.h>
+
+namespace settings {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What each operation opens its folder for.
+constexpr DWORD kToRead = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
+constexpr DWORD kToSave = kToRead | FILE_ADD_FILE;
+// A chain of links longer than this is taken for a loop.
+constexpr int kMostLinksFollowed = 40;
+
+// What a file put in another's place takes over from it.
+// An encrypted one is made encrypted (EFS) from its first byte.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ENCRYPTED;
+
+bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Opened by its path only to learn where it leads; no other opener is in
+// the way.
+support::UniqueFile openToLearnOf(const std::u16string& path) {
+  return support::UniqueFile(
+      CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  explicit Win32FileSystem(FileSystemSeam* seam) : seam_(seam) {}
+
+  Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) override {
+    const support::UniqueFile file = openToLearnOf(path);
+    if (!file) {
+      const DWORD error = GetLastError();
+      if (isMissing(error)) return std::optional<ReadPlace>();
+      return readingError(path, error);
+    }
+    Outcome<std::u16string> where = finalPathOf(file.get(), path);
+    if (!where) return cannotOpen(path, where.error().cause());
+    const PathParts parts = partsOf(*where);
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToRead, path);
+    if (!folder) return cannotOpen(path, folder.error().cause());
+    return std::optional<ReadPlace>(ReadPlace{std::move(*folder), parts.name});
+  }
+
+  Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override { return targetAt(path, path, 0); }
+
+  void pause(std::chrono::milliseconds time) noexcept override { Sleep(static_cast<DWORD>(time.count())); }
+
+  std::uint32_t varyingNumber() noexcept override {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint32_t>(now.QuadPart) ^ (GetCurrentProcessId() << 16) ^ (++calls_ * 0x9E3779B9u);
+  }
+
+ private:
+  // The folder at path, opened for access and checked to be a folder. Every
+  // error names shownAs.
+  Outcome<std::unique_ptr<Win32Folder>> openFolder(const std::u16string& path, DWORD access,
+                                                   const std::u16string& shownAs) {
+    support::UniqueFile handle(CreateFileW(wide(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return writingError(shownAs);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs);
+    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
+    const std::wstring final = support::FinalPathOf(handle.get());
+    const bool saidRemote = support::OnRemoteVolume(handle.get());
+    const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
+    if (seam_ != nullptr) seam_->folderOpened(path);
+    return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote, seam_);
+  }
+
+  // The save's target where path leads; every error names shownAs, the
+  // path the save was asked for.
+  Outcome<SaveTarget> targetAt(const std::u16string& path, const std::u16string& shownAs, int linksFollowed) {
+    const support::UniqueFile file = openToLearnOf(path);
+    if (file) {
+      Outcome<std::u16string> where = finalPathOf(file.get(), path);
+      if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
+      return existingTarget(partsOf(*where), shownAs);
+    }
+    // Only "no such file" means there is none yet; any other refusal
+    // (access denied, a loop of links, a missing folder) ends the save.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return writingError(shownAs);
+    if (linksFollowed == kMostLinksFollowed) return writingError(shownAs, ERROR_CANT_RESOLVE_FILENAME);
+    return missingTarget(path, shownAs, linksFollowed);
+  }
+
+  // A file stands there: it is judged as it stands in its folder, opened
+  // and checked, under its name there.
+  Outcome<SaveTarget> existingTarget(const PathParts& parts, const std::u16string& shownAs) {
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToSave, shownAs);
+    if (!folder) return folder.error();
+    Win32Folder& checked = **folder;
+    if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    support::OpenHow how;
+    how.access = FILE_READ_ATTRIBUTES | READ_CONTROL;
+    how.options = FILE_OPEN_REPARSE_POINT;
+    const support::Opened file = support::OpenInFolder(checked.handle(), toWide(parts.name), how);
+    if (!file) return writingError(shownAs, file.error());
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs);
+    // A read-only file stays as it is. Windows would refuse to replace it
+    // anyway, but not to change it in place, and Wine as root refuses
+    // neither: the program checks for itself. A link now under the name that
+    // a moment ago led to this file is someone's race: no save.
+    if (information.dwFileAttributes &
+        (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return writingError(shownAs, ERROR_ACCESS_DENIED);
+    }
+    if (!checked.userMay(file.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(shownAs);
+    SaveTarget target;
+    target.hasOtherNames = information.nNumberOfLinks > 1;
+    // A file put in its place is made in its folder, and it goes.
+    if (!target.hasOtherNames && !checked.userMay(file.file.get(), DELETE) &&
+        !checked.userMay(checked.handle(), FILE_DELETE_CHILD)) {
+      return refusedToTheUser(shownAs);
+    }
+    Outcome<FileStamp> stamp = stampOf(file.file.get(), shownAs);
+    if (!stamp) return stamp.error();
+    target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
+    target.stamp = *stamp;
+    target.name = parts.name;
+    target.folder = std::move(*folder);
+    return target;
+  }
+
+  // Nothing stands at path. Either the name is free in its folder, where
+  // the save then makes the file, or a link there leads nowhere yet: the
+  // file is made where it leads, and the link stays. Either way the folder
+  // the file will be made in is opened and checked before anything is made.
+  Outcome<SaveTarget> missingTarget(const std::u16string& path, const std::u16string& shownAs, int linksFollowed) {
+    const PathParts parts = partsOf(path);
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToSave, shownAs);
+    if (!folder) return folder.error();
+    Win32Folder& checked = **folder;
+    support::OpenHow how;
+    how.access = FILE_READ_ATTRIBUTES | READ_CONTROL;
+    how.options = FILE_OPEN_REPARSE_POINT;
+    const support::Opened there = support::OpenInFolder(checked.handle(), toWide(parts.name), how);
+    if (there) {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs);
+      // Made meanwhile: a file like any other.
+      if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return targetAt(path, shownAs, ++linksFollowed);
+      const std::optional<std::u16string> leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
+      if (!leadsTo) return writingError(shownAs, ERROR_NOT_SUPPORTED);
+      return targetAt(*leadsTo, shownAs, ++linksFollowed);
+    }
+    if (there.leadsNowhere()) return madeThroughTheLink(checked, parts.name, path, shownAs, linksFollowed);
+    if (!there.nameNotFound()) return writingError(shownAs, there.error());
+    if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    SaveTarget target;
+    target.missing = true;
+    target.name = parts.name;
+    target.folder = std::move(*folder);
+    return target;
+  }
+
+  // Where the system follows a link at a name although asked to open the
+  // link itself (Wine does: it shows no link's target either), the only way
+  // to learn where it leads is to make the file through it. Whether this
+  // call made the file, only the system's answer to the making tells; only
+  // a file made here is removed again (when it is closed), and where the
+  // system says it made none, the file that is there now is the target.
+  Outcome<SaveTarget> madeThroughTheLink(Win32Folder& folder, const std::u16string& name, const std::u16string& path,
+                                         const std::u16string& shownAs, int linksFollowed) {
+    support::OpenHow how;
+    how.access = FILE_READ_ATTRIBUTES | DELETE;
+    how.disposition = FILE_OPEN_IF;
+    support::Opened made = support::OpenInFolder(folder.handle(), toWide(name), how);
+    if (!made) return writingError(shownAs, made.error());
+    if (!made.created) return targetAt(path, shownAs, ++linksFollowed);
+    static_cast<void>(support::MarkForRemoval(made.file.get(), true));
+    Outcome<std::u16string> where = finalPathOf(made.file.get(), path);
+    made.file.reset();
+    if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
+    const PathParts parts = partsOf(*where);
+    Outcome<std::unique_ptr<Win32Folder>> target = openFolder(parts.folder, kToSave, shownAs);
+    if (!target) return target.error();
+    if (!(*target)->userMay((*target)->handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    SaveTarget missing;
+    missing.missing = true;
+    missing.name = parts.name;
+    missing.folder = std::move(*target);
+    return missing;
+  }
+
+  FileSystemSeam* seam_;
+  std::uint32_t calls_ = 0;
+};
+
+// One for the process, made before anything runs, so it needs no guarded
+// first use.
+Win32FileSystem g_files(nullptr);
+
+}  // namespace
+
+FileSystem& platformFileSystem() { return g_files; }
+
+std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam) {
+  return std::make_unique<Win32FileSystem>(&seam);
+}
+
+}  // namespace settings

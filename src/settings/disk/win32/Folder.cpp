@@ -1,0 +1,158 @@
+#include "settings/disk/win32/Folder.h"
+
+#include "settings/disk/win32/Errors.h"
+#include "settings/disk/win32/Files.h"
+
+#include "support/NtFiles.h"
+#include "support/UserAccess.h"
+
+namespace settings {
+namespace {
+
+bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+support::OpenHow opening(ACCESS_MASK access, ULONG options) {
+  support::OpenHow how;
+  how.access = access;
+  how.options = options;
+  return how;
+}
+
+// Files of the program's own: never through a link at their name.
+constexpr ULONG kOwnFile = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+
+}  // namespace
+
+Win32Folder::Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, FileSystemSeam* seam)
+    : handle_(std::move(handle)), path_(std::move(path)), remote_(remote), seam_(seam) {}
+
+bool Win32Folder::userMay(HANDLE object, DWORD desired) const {
+  if (remote_) return true;
+  const bool answer = support::UserMay(object, desired);
+  return seam_ != nullptr ? seam_->userMay(answer) : answer;
+}
+
+DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
+  if (seam_ != nullptr) seam_->renaming(name, remote_);
+  if (remote_) return support::RenameInFolder(file, nullptr, toWide(pathOf(name)), replacing);
+  return support::RenameInFolder(file, handle(), toWide(name), replacing);
+}
+
+std::u16string Win32Folder::pathOf(const std::u16string& name) const {
+  return path_ + (!path_.empty() && path_.back() == u'\\' ? u"" : u"\\") + name;
+}
+
+bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    return false;
+  }
+  const std::wstring final = support::FinalPathOf(file);
+  if (final.empty()) return true;
+  const std::wstring expected = toWide(pathOf(name));
+  return CompareStringOrdinal(final.data(), static_cast<int>(final.size()), expected.data(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& name) {
+  // Everything shared: a writer that lets others read is no reason to wait.
+  const support::Opened opened =
+      support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
+  if (!opened) {
+    if (isMissing(opened.error())) return std::optional<FileContents>();
+    return readingError(pathOf(name), opened.error());
+  }
+  if (!userMay(opened.file.get(), FILE_READ_DATA)) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
+  Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
+  if (!stamp) return stamp.error();
+  Outcome<std::string> bytes = readWhole(opened.file.get(), pathOf(name), kLargestSettingsFile);
+  if (!bytes) return bytes.error();
+  return std::optional<FileContents>(FileContents{std::move(*bytes), *stamp});
+}
+
+Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name) {
+  const support::Opened opened =
+      support::OpenInFolder(handle(), toWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
+  if (!opened) {
+    if (isMissing(opened.error())) return std::optional<FileStamp>();
+    return writingError(pathOf(name), opened.error());
+  }
+  Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
+  if (!stamp) return stamp.error();
+  return std::optional<FileStamp>(*stamp);
+}
+
+Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string& name) {
+  // Readers may go on reading; nobody else writes meanwhile.
+  support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
+  how.share = FILE_SHARE_READ;
+  support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
+  if (!opened) return writingError(pathOf(name), opened.error());
+  if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
+  return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
+}
+
+Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::u16string& name,
+                                                                     std::uint32_t attributes) {
+  support::UserOwnedSecurity security;
+  support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
+                                 FILE_NON_DIRECTORY_FILE);
+  how.disposition = FILE_CREATE;
+  how.share = 0;
+  how.attributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  // Another computer names its own owners.
+  how.security = remote_ ? nullptr : security.descriptor();
+  support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
+  if (!opened) {
+    const DWORD error = opened.error();
+    return cannotCreate(pathOf(name), causeOf(error), refusalOf(error));
+  }
+  return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(opened.file), pathOf(name), *this));
+}
+
+Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
+  const support::Opened opened = support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, kOwnFile));
+  if (!opened) {
+    if (isMissing(opened.error())) return std::optional<std::string>();
+    return readingError(pathOf(name), opened.error());
+  }
+  // Not the program's: left unread.
+  LARGE_INTEGER size{};
+  if (!isOwnFileHere(opened.file.get(), name) || !userMay(opened.file.get(), FILE_READ_DATA) ||
+      !GetFileSizeEx(opened.file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    return std::optional<std::string>();
+  }
+  Outcome<std::string> bytes = readWhole(opened.file.get(), pathOf(name), limit);
+  if (!bytes) return bytes.error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
+  const support::Opened opened = support::OpenInFolder(
+      handle(), toWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
+  if (!opened) {
+    if (isMissing(opened.error())) return {};
+    return writingError(pathOf(name), opened.error());
+  }
+  if (!isOwnFileHere(opened.file.get(), name) ||
+      (!userMay(opened.file.get(), DELETE) && !userMay(handle(), FILE_DELETE_CHILD))) {
+    return refusedToTheUser(pathOf(name));
+  }
+  if (const DWORD error = support::MarkForRemoval(opened.file.get(), true); error != ERROR_SUCCESS) {
+    return cannotWrite(pathOf(name), causeOf(error));
+  }
+  return {};
+}
+
+std::vector<std::u16string> Win32Folder::namesBeginningWith(std::u16string_view start) {
+  std::vector<std::wstring> names;
+  std::vector<std::u16string> found;
+  if (!support::NamesInFolder(handle(), names)) return found;
+  for (const std::wstring& name : names) {
+    if (fromWide(name).compare(0, start.size(), start) == 0) found.push_back(fromWide(name));
+  }
+  return found;
+}
+
+}  // namespace settings

@@ -1,0 +1,56 @@
+#pragma once
+// A folder opened and checked once for one read or save on Windows: every
+// step after that goes through its handle, by a name of one component.
+#include "settings/disk/FileSystem.h"
+
+#include "support/Handles.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace settings {
+
+class Win32Folder final : public Folder {
+ public:
+  // path: where the folder was opened, as the system names it (its final
+  // path), for messages and for a rename on another computer.
+  Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, FileSystemSeam* seam);
+
+  HANDLE handle() const { return handle_.get(); }
+  bool remote() const { return remote_; }
+
+  // Whether the user may do desired to the object open in this folder, or
+  // to the folder itself. On another computer that computer judges the
+  // user at each step, as the same account reaches it elevated or not, and
+  // its security names its own accounts: no check here then.
+  bool userMay(HANDLE object, DWORD desired) const;
+
+  // Gives the open file the name in this folder (relative to the handle;
+  // on another computer, whose protocol takes no folder handle for a
+  // rename, by the folder's full path). Windows' error code.
+  DWORD rename(HANDLE file, const std::u16string& name, bool replacing) const;
+
+  std::u16string pathOf(const std::u16string& name) const override;
+  Outcome<std::optional<FileContents>> read(const std::u16string& name) override;
+  Outcome<std::optional<FileStamp>> stamp(const std::u16string& name) override;
+  Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& name) override;
+  Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& name,
+                                                          std::uint32_t attributes) override;
+  Outcome<std::optional<std::string>> readOwn(const std::u16string& name, std::uint64_t limit) override;
+  Outcome<> removeOwn(const std::u16string& name) override;
+  std::vector<std::u16string> namesBeginningWith(std::u16string_view start) override;
+
+ private:
+  // Whether the file opened under name (not following a link there) is a
+  // plain file of this folder: no reparse point, and, where the system
+  // opens a link's target anyway (Wine does), the file the name holds.
+  bool isOwnFileHere(HANDLE file, const std::u16string& name) const;
+
+  support::UniqueFile handle_;
+  std::u16string path_;
+  bool remote_;
+  FileSystemSeam* seam_;
+};
+
+}  // namespace settings

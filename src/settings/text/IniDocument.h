@@ -1,0 +1,77 @@
+#pragma once
+// The in-memory form of an INI text: sections in file order, each with its
+// lines. Look-ups ignore letter case; where names repeat, the first answers.
+// Every operation is linear in the text's size or better: names are indexed.
+// Names and values are views into the parsed text, not copies of it, so a
+// large file costs few allocations.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/text/NameIndex.h"
+
+namespace settings {
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+  // The document's names and values point into text it owns: a copy would
+  // point into the original's, so there is none; moving keeps them valid.
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+  IniDocument(IniDocument&&) noexcept = default;
+  IniDocument& operator=(IniDocument&&) noexcept = default;
+
+  static IniDocument parse(std::u16string text);
+
+  // Null when the section or the key is missing.
+  const std::u16string_view* find(std::u16string_view section, std::u16string_view key) const;
+
+  // Replaces the first entry of that key in the first section of that name,
+  // appending the entry or the section where missing. The key takes the
+  // writer's spelling; a found section keeps its own. A value is cut at its
+  // first CR, LF or NUL, which would otherwise break the file's structure.
+  void set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+
+  // Every line ends with CR LF; each section is followed by an empty line.
+  std::u16string serialize() const;
+
+ private:
+  struct Line {
+    bool isEntry;
+    std::u16string_view key;  // for a line without "=", its whole trimmed text
+    std::u16string_view value;
+  };
+  // A section's lines from the text lie together in the document's one
+  // list; entries written later into it follow in a list of its own, which
+  // most sections never need.
+  struct Section {
+    std::u16string_view name;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::vector<Line> added;
+    // Made at the section's first look-up: most sections of a large file
+    // are never looked at. Positions count the text's lines, then the added.
+    mutable std::unique_ptr<NameIndex> firstEntryByKey;
+  };
+
+  // Keeps a text for the document's lifetime: a deque never moves its
+  // elements, so views into them stay valid while it grows or moves.
+  std::u16string_view keep(std::u16string_view text);
+  Section& appendSection(std::u16string_view name);
+  const Section* findSection(std::u16string_view name) const;
+  NameIndex& entriesOf(const Section& section) const;
+  const Line& lineAt(const Section& section, std::size_t position) const;
+  template <typename OnLine>
+  void forEachLineOf(const Section& section, OnLine onLine) const;
+
+  std::deque<std::u16string> texts_;
+  std::vector<Line> lines_;
+  std::vector<Section> sections_;
+  NameIndex firstSectionByName_;
+};
+
+}  // namespace settings
