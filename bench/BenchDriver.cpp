@@ -1,6 +1,6 @@
 // Start-up, unattended-run and memory figures of Tolvane.exe against the
 // floor program (the least this job costs) and against bare references,
-// measured in one run with all of them interleaved (A F W A F W ...).
+// measured in one run with all of them interleaved (A F W, F A W, ...).
 //
 //   bench_driver <Tolvane.exe> <floor.exe> <bare window.exe> <bare request.exe> <pairs>
 //
@@ -30,6 +30,7 @@ double Now() {
 struct Started {
   HANDLE process = nullptr;
   DWORD id = 0;
+  double begin = 0;  // when the start that succeeded was asked for
 };
 
 Started Start(const std::wstring& program, const std::wstring& arguments) {
@@ -37,42 +38,63 @@ Started Start(const std::wstring& program, const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info)) {
-    std::fprintf(stderr, "cannot start %ls\n", program.c_str());
-    std::exit(2);
+  // Wine now and then fails a start outright (the new process's address
+  // space taken where it maps its shared data): that start is tried again,
+  // and the time counts from the new start.
+  double begin = Now();
+  for (int tries = 1; !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &info);
+       ++tries, begin = Now()) {
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "cannot start %ls (error %lu, try %d)\n", program.c_str(), error, tries);
+    if (tries == 3) std::exit(2);
   }
   CloseHandle(info.hThread);
-  return {info.hProcess, info.dwProcessId};
+  return {info.hProcess, info.dwProcessId, begin};
 }
 
 // Milliseconds from the start until the window is shown and its thread has
 // gone idle (it answers a message sent after the showing); then closes it
 // and reports the process's peak working set in KiB.
 double TimeToWindow(const std::wstring& program, double& peakKiB) {
-  const double begin = Now();
   const Started started = Start(program, L"");
   HWND window = nullptr;
-  while ((window = bench::VisibleTopLevel(started.id)) == nullptr) Sleep(0);
+  // A program that ends without a window (it found another copy running,
+  // say) would leave this loop waiting for ever.
+  while ((window = bench::VisibleTopLevel(started.id)) == nullptr) {
+    if (WaitForSingleObject(started.process, 0) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(started.process, &code);
+      std::fprintf(stderr, "%ls ended with %lu before it showed a window\n", program.c_str(), code);
+      std::exit(3);
+    }
+    Sleep(0);
+  }
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
-  const double elapsed = Now() - begin;
+  const double elapsed = Now() - started.begin;
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   peakKiB = GetProcessMemoryInfo(started.process, &memory, sizeof memory)
                 ? static_cast<double>(memory.PeakWorkingSetSize) / 1024.0
                 : 0.0;
   PostMessageW(window, WM_CLOSE, 0, 0);
-  WaitForSingleObject(started.process, 10000);
+  // Still running, it would be the copy the next start finds.
+  if (WaitForSingleObject(started.process, 10000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "%ls did not close within 10 s\n", program.c_str());
+    std::exit(3);
+  }
   CloseHandle(started.process);
   return elapsed;
 }
 
 double TimeToExit(const std::wstring& program, const std::wstring& arguments) {
-  const double begin = Now();
   const Started started = Start(program, arguments);
-  WaitForSingleObject(started.process, 30000);
-  const double elapsed = Now() - begin;
+  if (WaitForSingleObject(started.process, 30000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "%ls %ls did not end within 30 s\n", program.c_str(), arguments.c_str());
+    std::exit(3);
+  }
+  const double elapsed = Now() - started.begin;
   DWORD code = 1;
   GetExitCodeProcess(started.process, &code);
   CloseHandle(started.process);
@@ -114,12 +136,27 @@ int main(int argc, char** argv) {
 
   std::vector<double> startA, startF, startW, memoryA, memoryF, memoryW, runA, runF, runR;
   for (int i = -2; i < pairs; ++i) {  // two warm-up rounds, not counted
-    double peakA = 0, peakF = 0, peakW = 0;
-    const double a = TimeToWindow(tolvane, peakA);
-    const double f = TimeToWindow(floor, peakF);
+    // A start right after another program's end pays for Wine's clean-up
+    // of it (about 5 % here, measured with the floor in both slots), so
+    // Tolvane and the floor take turns at going first.
+    const bool tolvaneFirst = i % 2 == 0;
+    double peakA = 0, peakF = 0, peakW = 0, a = 0, f = 0;
+    if (tolvaneFirst) {
+      a = TimeToWindow(tolvane, peakA);
+      f = TimeToWindow(floor, peakF);
+    } else {
+      f = TimeToWindow(floor, peakF);
+      a = TimeToWindow(tolvane, peakA);
+    }
     const double w = TimeToWindow(bareWindow, peakW);
-    const double unattendedA = TimeToExit(tolvane, L"/A");
-    const double unattendedF = TimeToExit(floor, L"/A");
+    double unattendedA = 0, unattendedF = 0;
+    if (tolvaneFirst) {
+      unattendedA = TimeToExit(tolvane, L"/A");
+      unattendedF = TimeToExit(floor, L"/A");
+    } else {
+      unattendedF = TimeToExit(floor, L"/A");
+      unattendedA = TimeToExit(tolvane, L"/A");
+    }
     const double unattendedR = TimeToExit(bareRequest, L"");
     if (i < 0) continue;
     startA.push_back(a);

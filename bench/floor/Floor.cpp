@@ -1,19 +1,24 @@
 // The floor: what any careful program doing Tolvane's job must spend at
 // least, written as plainly as possible in one file and sharing nothing
 // with the program. The same manifest and icon; DLL search hardening and
-// redirection trust; the data folder looked up, made and tested; the
-// instance mutex; the one failed open that finds no interrupted save; COM
-// with the same security; srclient.dll from the system folder; the common
-// controls; then the same window with the same seven controls, the two
-// hidden labels screen readers name them by, texts and fonts, centred and
-// shown. With /A, at the first activation, it shows the same
-// busy presentation (caption, hourglass, the panels swapped, the copy-files
-// clip playing), asks for one restore point with the same record on a thread
-// of its own while the window goes on answering, and closes when the service
-// has answered. Before that it reads the settings file whole, as the user
-// could read it without elevation (the check against the user's own limited
-// token), but parses nothing. Nothing else: no layout code, no error
-// handling beyond not crashing.
+// redirection trust; the data folder looked up, and each level opened (or
+// made) through the handle of the one above; the instance mutex; the look
+// for an interrupted save in the settings file's folder, opened once
+// (where the file is, whether the volume is another computer's, the one
+// failed open of the record's name there); COM with the same security;
+// srclient.dll from the system folder; the common controls; then the same
+// window with the same seven controls, the two hidden labels screen readers
+// name them by, texts and fonts, centred and shown. With /A, at the first
+// activation, it reads the settings file on a thread of its own, as the
+// user could read it without elevation (through its folder, opened once,
+// where it looks for a record again; the check against the user's own
+// limited token, the integrity label included), but parses nothing; puts a
+// kind and a description into the window; then shows the same busy
+// presentation (caption, hourglass, the panels swapped, the copy-files clip
+// playing), asks for one restore point with the same record on a thread of
+// its own while the window goes on answering, and when the service has
+// answered, leaves the screen, returns to idle and closes. Nothing else: no
+// layout code, no error handling beyond not crashing.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -21,6 +26,7 @@
 #include <aclapi.h>
 #include <shlobj.h>
 #include <srrestoreptapi.h>
+#include <winternl.h>
 
 #include <cwchar>
 #include <initializer_list>
@@ -35,9 +41,12 @@ bool g_busy = false;
 HWND g_panelMain = nullptr;
 HWND g_panelSub = nullptr;
 HWND g_clip = nullptr;
+HWND g_list = nullptr;
+HWND g_edit = nullptr;
 wchar_t g_settings[MAX_PATH] = {};
 constexpr UINT kRequestAnswered = WM_APP + 1;
 constexpr UINT kFirstActivation = WM_APP + 2;
+constexpr UINT kSettingsRead = WM_APP + 3;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
@@ -67,42 +76,104 @@ DWORD WINAPI Request(void* window) {
   return 0;
 }
 
-// The settings file's bytes, where the user may read them.
-void ReadSettings() {
-  HANDLE file = CreateFileW(g_settings, GENERIC_READ | READ_CONTROL,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  TOKEN_LINKED_TOKEN linked{};
-  DWORD size = 0;
-  TOKEN_ELEVATION_TYPE elevation = TokenElevationTypeDefault;
-  GetTokenInformation(token, TokenElevationType, &elevation, sizeof elevation, &size);
-  bool allowed = true;
-  if (elevation == TokenElevationTypeFull &&
-      GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size)) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
-      GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
-      PRIVILEGE_SET privileges{};
-      DWORD privilegesSize = sizeof privileges;
-      DWORD granted = 0;
-      BOOL status = FALSE;
-      allowed = AccessCheck(descriptor, linked.LinkedToken, FILE_READ_DATA, &mapping, &privileges,
-                            &privilegesSize, &granted, &status) && status;
-      LocalFree(descriptor);
-    }
-    CloseHandle(linked.LinkedToken);
+HANDLE OpenIn(HANDLE folder, const wchar_t* name, ACCESS_MASK access, ULONG disposition, ULONG options) {
+  UNICODE_STRING text{static_cast<USHORT>(std::wcslen(name) * 2), static_cast<USHORT>(std::wcslen(name) * 2),
+                      const_cast<wchar_t*>(name)};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE file = nullptr;
+  if (NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, 7, disposition,
+                   options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0) < 0) {
+    return nullptr;
   }
-  CloseHandle(token);
-  static char bytes[65536];
-  DWORD got = 0;
-  while (allowed && ReadFile(file, bytes, sizeof bytes, &got, nullptr) && got != 0) {
-  }
+  return file;
+}
+
+// The settings file's folder, opened where the file is; the file's name in
+// it. Null where there is no file.
+HANDLE SettingsFolder(wchar_t* name) {
+  HANDLE file = CreateFileW(g_settings, FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  wchar_t path[MAX_PATH * 2] = {};
+  GetFinalPathNameByHandleW(file, path, MAX_PATH * 2, 0);
   CloseHandle(file);
+  wchar_t* last = std::wcsrchr(path, L'\\');
+  if (last == nullptr) return nullptr;
+  std::wcscpy(name, last + 1);
+  *last = L'\0';
+  HANDLE folder = CreateFileW(path, FILE_TRAVERSE | FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, 7, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION information{};
+  GetFileInformationByHandle(folder, &information);
+  GetFinalPathNameByHandleW(folder, path, MAX_PATH * 2, 0);
+  struct {
+    ULONG type;
+    ULONG characteristics;
+  } device{};
+  IO_STATUS_BLOCK status{};
+  NtQueryVolumeInformationFile(folder, &status, &device, sizeof device, static_cast<FS_INFORMATION_CLASS>(4));
+  return folder;
+}
+
+// The one failed open that finds no record of an interrupted save.
+void LookForARecord(HANDLE folder, const wchar_t* name) {
+  wchar_t record[MAX_PATH] = {};
+  std::wcscpy(record, name);
+  std::wcscat(record, L".tolvane-change");
+  if (HANDLE file = OpenIn(folder, record, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT)) {
+    CloseHandle(file);
+  }
+}
+
+// The settings file's bytes, where the user may read them, on a thread of
+// its own; the window hears when they are read.
+DWORD WINAPI ReadSettings(void* window) {
+  wchar_t name[MAX_PATH] = {};
+  HANDLE folder = SettingsFolder(name);
+  if (folder != nullptr) {
+    LookForARecord(folder, name);
+    HANDLE file = OpenIn(folder, name, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (file != nullptr) {
+      HANDLE token = nullptr;
+      OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+      TOKEN_LINKED_TOKEN linked{};
+      DWORD size = 0;
+      TOKEN_ELEVATION_TYPE elevation = TokenElevationTypeDefault;
+      GetTokenInformation(token, TokenElevationType, &elevation, sizeof elevation, &size);
+      bool allowed = true;
+      if (elevation == TokenElevationTypeFull &&
+          GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size)) {
+        BYTE level[64];
+        GetTokenInformation(linked.LinkedToken, TokenIntegrityLevel, level, sizeof level, &size);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(file, SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                LABEL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+          GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+          PRIVILEGE_SET privileges{};
+          DWORD privilegesSize = sizeof privileges;
+          DWORD granted = 0;
+          BOOL status = FALSE;
+          allowed = AccessCheck(descriptor, linked.LinkedToken, FILE_READ_DATA, &mapping, &privileges,
+                                &privilegesSize, &granted, &status) && status;
+          LocalFree(descriptor);
+        }
+        CloseHandle(linked.LinkedToken);
+      }
+      CloseHandle(token);
+      static char bytes[65536];
+      DWORD got = 0;
+      while (allowed && ReadFile(file, bytes, sizeof bytes, &got, nullptr) && got != 0) {
+      }
+      CloseHandle(file);
+    }
+    CloseHandle(folder);
+  }
+  PostMessageW(static_cast<HWND>(window), kSettingsRead, 0, 0);
+  return 0;
 }
 
 void ShowBusy(HWND window) {
@@ -129,14 +200,29 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case kFirstActivation:
       if (g_unattended) {
-        ReadSettings();
-        ShowBusy(window);
-        HANDLE thread = CreateThread(nullptr, 0, Request, window, 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, ReadSettings, window, 0, nullptr);
         if (thread != nullptr) CloseHandle(thread);
       }
       return 0;
+    case kSettingsRead: {
+      // What the file held goes into the window: the kind and the
+      // description (parsed by nobody here: those the window has).
+      SendMessageW(g_list, CB_SETCURSEL, 0, 0);
+      SetWindowTextW(g_edit, L"インストール");
+      ShowBusy(window);
+      HANDLE thread = CreateThread(nullptr, 0, Request, window, 0, nullptr);
+      if (thread != nullptr) CloseHandle(thread);
+      return 0;
+    }
     case kRequestAnswered:
+      // Off the screen, back to idle unseen, and gone.
+      ShowWindow(window, SW_HIDE);
       Animate_Stop(g_clip);
+      ShowWindow(g_panelSub, SW_HIDE);
+      ShowWindow(g_panelMain, SW_SHOW);
+      g_busy = false;
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      SetWindowTextW(window, L"Tolvane");
       DestroyWindow(window);
       return 0;
     case WM_SETCURSOR:
@@ -151,6 +237,14 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
+}
+
+bool IsUnattended() {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  const bool unattended = count >= 2 && std::wcscmp(arguments[1], L"/A") == 0;
+  LocalFree(arguments);
+  return unattended;
 }
 
 HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent,
@@ -189,10 +283,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
-  std::wcscat(folder, L"\\Kelmor Project");
-  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
-  std::wcscat(folder, L"\\Tol");
-  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder, nullptr);
+  // Each level through the handle of the one above, made where missing.
+  HANDLE level = CreateFileW(folder, FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL, 7, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  for (const wchar_t* name : {L"Kelmor Project", L"Tol"}) {
+    HANDLE next = OpenIn(level, name, FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL, FILE_OPEN_IF,
+                         FILE_DIRECTORY_FILE);
+    CloseHandle(level);
+    level = next;
+  }
+  if (level != nullptr) CloseHandle(level);
+  std::wcscat(folder, L"\\Kelmor Project\\Tol");
   const DWORD attributes = GetFileAttributesW(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
 
@@ -205,10 +306,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
   std::wcscat(folder, L"\\Tolvane.ini");
   std::wcscpy(g_settings, folder);
-  std::wcscat(folder, L".tolvane-change");
-  HANDLE record = CreateFileW(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (record != INVALID_HANDLE_VALUE) CloseHandle(record);
+  // An unattended start looks for an interrupted save when it reads.
+  if (!IsUnattended()) {
+    wchar_t name[MAX_PATH] = {};
+    if (HANDLE settingsFolder = SettingsFolder(name)) {
+      LookForARecord(settingsFolder, name);
+      CloseHandle(settingsFolder);
+    }
+  }
 
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   BYTE sids[5][SECURITY_MAX_SID_SIZE] = {};
@@ -248,10 +353,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     initialize(&controls);
   }
 
-  int count = 0;
-  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  g_unattended = count >= 2 && std::wcscmp(arguments[1], L"/A") == 0;
-  LocalFree(arguments);
+  g_unattended = IsUnattended();
 
   WNDCLASSEXW panelClass{};
   panelClass.cbSize = sizeof panelClass;
@@ -298,11 +400,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   HWND execute = Child(WC_BUTTONW, L"実行", button, 0, panelMain, 104, 271, 22, 100, 32, instance);
   CreateWindowExW(0, WC_STATICW, L"説明", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
-  HWND edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, 102,
+  HWND edit = g_edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, 102,
                     1, 1, 632, 21, instance);
   CreateWindowExW(0, WC_STATICW, L"種類", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
-  HWND list = Child(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, panelMain,
+  HWND list = g_list = Child(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, panelMain,
                     103, 1, 22, 270, 152, instance);
   HWND close = Child(WC_BUTTONW, L"終了", button, 0, panelMain, 105, 533, 22, 100, 32, instance);
   HWND save = Child(WC_BUTTONW, L"自動実行データとして保存", button, 0, panelMain, 106, 371, 22,

@@ -54,8 +54,11 @@ int Run(HINSTANCE instance) {
                           support::IsUnattendedMode()};
   // A save cut short (killed, say) in the middle of a change in place is
   // finished before anything reads the file; where it cannot be now, the
-  // next read or save tries again, and reports what stops it.
-  (void)settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath);
+  // next read or save tries again, and reports what stops it. An unattended
+  // start reads the file at once, and that read finishes it first.
+  if (!context.unattended) {
+    settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath).ignore();
+  }
   if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
     ui::RunMessageLoop(mainForm->Handle());

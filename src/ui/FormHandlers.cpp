@@ -68,8 +68,17 @@ void TMainForm::OnRestoreFinished(bool accepted) {
     ShowMessageBox(window_, kCreatedText, MB_ICONINFORMATION);
   }
   if (context_.unattended) closeWhenIdle_ = true;
+  const bool closing = closeWhenIdle_ && !settingsBusy_;
+  // A window that closes leaves the screen at once; it returns to idle
+  // unseen, without painting its controls once more on the way out, and
+  // then goes.
+  if (closing) ShowWindow(window_, SW_HIDE);
   LeaveBusyPresentation();
-  if (closeWhenIdle_) PostMessageW(window_, WM_CLOSE, 0, 0);
+  if (closing) {
+    DestroyWindow(window_);
+  } else if (closeWhenIdle_) {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+  }
 }
 
 // Work on the settings file that takes no time changes nothing in the

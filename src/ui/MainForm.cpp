@@ -26,12 +26,14 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIP
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 // Moving a control costs the system real work (a drop-down list measures
-// itself again): one that stands at its place already is left there.
-void Place(HWND control, const Box& box) {
+// itself again): one that stands at its place already is left there. A
+// drop-down list shows only its closed height; the box's is its list's.
+void Place(HWND control, const Box& box, bool dropDown = false) {
   RECT now{};
   GetWindowRect(control, &now);
   MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
-  if (Box{now.left, now.top, now.right - now.left, now.bottom - now.top} == box) return;
+  const Box there{now.left, now.top, now.right - now.left, dropDown ? box.height : now.bottom - now.top};
+  if (there == box) return;
   SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -58,6 +60,13 @@ HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
   return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                        GetSystemMetrics(widthMetric),
                                        GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+// The drop-down list's box: the closed list's, and the open list below it.
+Box DropDownBox(const MainLayout& layout, int dpi) {
+  Box box = layout.comboBox;
+  box.height += ScaleForDpi(kDropDownDesignHeight, dpi);
+  return box;
 }
 
 bool IsOneOfTheButtons(int id) {
@@ -109,7 +118,8 @@ std::unique_ptr<TMainForm> TMainForm::Create(HINSTANCE instance, FormContext con
   auto form = std::make_unique<TMainForm>(CreationKey{}, instance, std::move(context));
   // Made where it will show, at the screen's DPI, which is the window's own
   // on most systems: then the showing need not move it again.
-  const RECT frame = CentredFrame(DpiOfWindow(nullptr));
+  form->madeAtDpi_ = DpiOfWindow(nullptr);
+  const RECT frame = CentredFrame(form->madeAtDpi_);
   CreateWindowExW(kWindowExStyle, kMainWindowClass, kApplicationTitle, kWindowStyle, frame.left, frame.top,
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, form.get());
   if (form->window_ == nullptr) return nullptr;
@@ -136,7 +146,8 @@ void TMainForm::CreateControls() {
   // Creation order is Tab order: PanelMain before PanelSub, and inside
   // PanelMain: ButtonExecute, Edit, ComboBox, ButtonClose, ButtonSave. The
   // hidden label before Edit and the one before ComboBox name them.
-  const MainLayout layout = ComputeMainLayout(DpiOfWindow(window_));
+  const int dpi = DpiOfWindow(window_);
+  const MainLayout layout = ComputeMainLayout(dpi);
   PanelMain = CreatePanel(window_, instance_, kIdPanelMain);
   PanelSub = CreatePanel(window_, instance_, kIdPanelSub);
   ButtonExecute = CreateChild(WC_BUTTONW, kExecuteCaption, WS_TABSTOP | kButtonStyle, 0,
@@ -146,8 +157,9 @@ void TMainForm::CreateControls() {
                      kIdEdit, instance_, layout.edit);
   SendMessageW(Edit, EM_LIMITTEXT, 0, 0);  // no limit of its own
   CreateHiddenLabel(kKindName, PanelMain, instance_);
+  // With its list's height: the first layout then has nothing to move.
   ComboBox = CreateChild(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-                         PanelMain, kIdComboBox, instance_, layout.comboBox);
+                         PanelMain, kIdComboBox, instance_, DropDownBox(layout, dpi));
   AttachKindListKeys(ComboBox);
   ButtonClose = CreateChild(WC_BUTTONW, kCloseCaption, WS_TABSTOP | kButtonStyle, 0, PanelMain,
                             kIdButtonClose, instance_, layout.buttonClose);
@@ -177,9 +189,7 @@ void TMainForm::ApplyDpi(int dpi) {
   Place(PanelMain, layout.panel);
   Place(PanelSub, layout.panel);
   Place(Edit, layout.edit);
-  Box dropDown = layout.comboBox;
-  dropDown.height += ScaleForDpi(kDropDownDesignHeight, dpi);
-  Place(ComboBox, dropDown);
+  Place(ComboBox, DropDownBox(layout, dpi), true);
   Place(ButtonExecute, layout.buttonExecute);
   Place(ButtonSave, layout.buttonSave);
   Place(ButtonClose, layout.buttonClose);
@@ -199,10 +209,9 @@ void TMainForm::PrepareAnimation() {
 }
 
 void TMainForm::Show() {
-  const RECT frame = CentredFrame(dpi_);
-  RECT now{};
-  GetWindowRect(window_, &now);
-  if (!EqualRect(&now, &frame)) {
+  // Made where it shows unless its own DPI is another than the screen's.
+  if (dpi_ != madeAtDpi_) {
+    const RECT frame = CentredFrame(dpi_);
     SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }

@@ -85,6 +85,7 @@ class TMainForm {
   HWND ButtonSave = nullptr;
 
   int dpi_;
+  int madeAtDpi_ = 0;  // the DPI the window's frame was made for
   std::wstring menuFace_;
   support::UniqueFont formFont_;
   support::UniqueFont controlFont_;
