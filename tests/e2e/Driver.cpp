@@ -201,9 +201,10 @@ std::wstring UnixPathOf(const std::wstring& path) {
   return unixPath;
 }
 
-// Runs a Unix program to its end (Wine splits its command line as Windows
-// does, so each argument goes in quotes). Wine gives no exit code for a
-// Unix process: the caller checks what the program was to do.
+// Runs a Unix program (Wine splits its command line as Windows does, so
+// each argument goes in quotes). Wine gives neither an exit code nor, as a
+// rule, a handle to wait on for a Unix process: the caller waits for what
+// the program was to do.
 void RunUnix(const std::wstring& program, const std::vector<std::wstring>& arguments) {
   std::wstring commandLine = program;
   for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
@@ -216,6 +217,11 @@ void RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
                       nullptr, nullptr, &startup, &info)) {
     return;
   }
+  // Wine runs a Unix program outside its own processes: it answers with no
+  // process handle, and what it leaves in the thread's is no handle of ours
+  // (the 32-bit Wine leaves another handle's number there: closing it closed
+  // this suite's standard output, and the rest of the run went unseen).
+  if (info.hProcess == nullptr) return;
   const support::UniqueProcess process(info.hProcess);
   const support::UniqueThread thread(info.hThread);
   WaitForSingleObject(process.get(), 10000);
