@@ -139,24 +139,19 @@ int main(int argc, char** argv) {
     // A start right after another program's end pays for Wine's clean-up
     // of it (about 5 % here, measured with the floor in both slots), so
     // Tolvane and the floor take turns at going first.
-    const bool tolvaneFirst = i % 2 == 0;
-    double peakA = 0, peakF = 0, peakW = 0, a = 0, f = 0;
-    if (tolvaneFirst) {
-      a = TimeToWindow(tolvane, peakA);
-      f = TimeToWindow(floor, peakF);
-    } else {
-      f = TimeToWindow(floor, peakF);
-      a = TimeToWindow(tolvane, peakA);
-    }
+    const auto inTurn = [tolvaneFirst = i % 2 == 0](const auto& ofTolvane, const auto& ofFloor) {
+      if (tolvaneFirst) {
+        ofTolvane();
+        ofFloor();
+      } else {
+        ofFloor();
+        ofTolvane();
+      }
+    };
+    double peakA = 0, peakF = 0, peakW = 0, a = 0, f = 0, unattendedA = 0, unattendedF = 0;
+    inTurn([&] { a = TimeToWindow(tolvane, peakA); }, [&] { f = TimeToWindow(floor, peakF); });
     const double w = TimeToWindow(bareWindow, peakW);
-    double unattendedA = 0, unattendedF = 0;
-    if (tolvaneFirst) {
-      unattendedA = TimeToExit(tolvane, L"/A");
-      unattendedF = TimeToExit(floor, L"/A");
-    } else {
-      unattendedF = TimeToExit(floor, L"/A");
-      unattendedA = TimeToExit(tolvane, L"/A");
-    }
+    inTurn([&] { unattendedA = TimeToExit(tolvane, L"/A"); }, [&] { unattendedF = TimeToExit(floor, L"/A"); });
     const double unattendedR = TimeToExit(bareRequest, L"");
     if (i < 0) continue;
     startA.push_back(a);

@@ -1,6 +1,6 @@
 #pragma once
-// The program's data folder, "Kelmor Project\<name>" in a special folder, as
-// the helper module Kelmor prepares and names it.
+// The program's data folder, "Kelmor Project\<name>" in a special folder:
+// made where the user could make it, and named for the rest of the program.
 #include <string>
 
 namespace Kelmor {

@@ -19,9 +19,6 @@ constexpr int ShellFolderOf(FolderKind kind) {
   }
   return -1;  // no such kind: SHGetFolderPathW refuses it
 }
-static_assert(CSIDL_PERSONAL == 0x05 && CSIDL_APPDATA == 0x1A && CSIDL_LOCAL_APPDATA == 0x1C &&
-              CSIDL_COMMON_APPDATA == 0x23 && CSIDL_MYPICTURES == 0x27 &&
-              CSIDL_COMMON_DOCUMENTS == 0x2E);
 
 }  // namespace
 

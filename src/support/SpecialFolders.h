@@ -1,5 +1,5 @@
 #pragma once
-// The shell's special folders, as the helper module Kelmor names them.
+// The shell's special folders, by kind.
 #include <cstdint>
 #include <optional>
 #include <string>

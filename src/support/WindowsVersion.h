@@ -1,5 +1,5 @@
 #pragma once
-// Which Windows the program runs on, as the helper module Kelmor tells it.
+// Which Windows the program runs on, where its wording depends on it.
 
 namespace Kelmor {
 

@@ -104,10 +104,7 @@ class Win32FileSystem final : public FileSystem {
     if (!folder) return folder.error();
     Win32Folder& checked = **folder;
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
-    support::OpenHow how;
-    how.access = FILE_READ_ATTRIBUTES | READ_CONTROL;
-    how.options = FILE_OPEN_REPARSE_POINT;
-    const support::Opened file = support::OpenInFolder(checked.handle(), toWide(parts.name), how);
+    const support::Opened file = checked.lookAt(parts.name);
     if (!file) return writingError(shownAs, file.error());
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs);
@@ -123,10 +120,7 @@ class Win32FileSystem final : public FileSystem {
     SaveTarget target;
     target.hasOtherNames = information.nNumberOfLinks > 1;
     // A file put in its place is made in its folder, and it goes.
-    if (!target.hasOtherNames && !checked.userMay(file.file.get(), DELETE) &&
-        !checked.userMay(checked.handle(), FILE_DELETE_CHILD)) {
-      return refusedToTheUser(shownAs);
-    }
+    if (!target.hasOtherNames && !checked.userMayRemove(file.file.get())) return refusedToTheUser(shownAs);
     Outcome<FileStamp> stamp = stampOf(file.file.get(), shownAs);
     if (!stamp) return stamp.error();
     target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
@@ -145,10 +139,7 @@ class Win32FileSystem final : public FileSystem {
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToSave, shownAs);
     if (!folder) return folder.error();
     Win32Folder& checked = **folder;
-    support::OpenHow how;
-    how.access = FILE_READ_ATTRIBUTES | READ_CONTROL;
-    how.options = FILE_OPEN_REPARSE_POINT;
-    const support::Opened there = support::OpenInFolder(checked.handle(), toWide(parts.name), how);
+    const support::Opened there = checked.lookAt(parts.name);
     if (there) {
       BY_HANDLE_FILE_INFORMATION information{};
       if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs);

@@ -117,19 +117,14 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
   {
     // The file that loses its name is the one under it in this folder now:
     // opened here, known by its identity, and judged before the rename.
-    support::OpenHow how;
-    how.access = FILE_READ_ATTRIBUTES | READ_CONTROL;
-    how.options = FILE_OPEN_REPARSE_POINT;
-    const support::Opened old = support::OpenInFolder(folder_.handle(), toWide(name), how);
+    const support::Opened old = folder_.lookAt(name);
     if (!old && !old.nameNotFound()) return writingError(target, old.error());
     if (static_cast<bool>(old) != replaced.has_value()) return Placed::NotThere;
     if (old) {
       const Outcome<FileStamp> stamp = stampOf(old.file.get(), target);
       if (!stamp) return stamp.error();
       if (!stamp->sameFile(*replaced)) return Placed::NotThere;
-      if (!folder_.userMay(old.file.get(), DELETE) && !folder_.userMay(folder_.handle(), FILE_DELETE_CHILD)) {
-        return refusedToTheUser(target);
-      }
+      if (!folder_.userMayRemove(old.file.get())) return refusedToTheUser(target);
       support::TakeOverSecurity(old.file.get(), file_.get());
     }
   }

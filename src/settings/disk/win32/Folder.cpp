@@ -32,6 +32,15 @@ bool Win32Folder::userMay(HANDLE object, DWORD desired) const {
   return seam_ != nullptr ? seam_->userMay(answer) : answer;
 }
 
+bool Win32Folder::userMayRemove(HANDLE file) const {
+  return userMay(file, DELETE) || userMay(handle(), FILE_DELETE_CHILD);
+}
+
+support::Opened Win32Folder::lookAt(const std::u16string& name) const {
+  return support::OpenInFolder(handle(), toWide(name),
+                               opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
+}
+
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   if (seam_ != nullptr) seam_->renaming(name, remote_);
   if (remote_) return support::RenameInFolder(file, nullptr, toWide(pathOf(name)), replacing);
@@ -135,8 +144,7 @@ Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
     if (isMissing(opened.error())) return {};
     return writingError(pathOf(name), opened.error());
   }
-  if (!isOwnFileHere(opened.file.get(), name) ||
-      (!userMay(opened.file.get(), DELETE) && !userMay(handle(), FILE_DELETE_CHILD))) {
+  if (!isOwnFileHere(opened.file.get(), name) || !userMayRemove(opened.file.get())) {
     return refusedToTheUser(pathOf(name));
   }
   if (const DWORD error = support::MarkForRemoval(opened.file.get(), true); error != ERROR_SUCCESS) {

@@ -4,6 +4,7 @@
 #include "settings/disk/FileSystem.h"
 
 #include "support/Handles.h"
+#include "support/NtFiles.h"
 
 #include <windows.h>
 
@@ -25,6 +26,13 @@ class Win32Folder final : public Folder {
   // user at each step, as the same account reaches it elevated or not, and
   // its security names its own accounts: no check here then.
   bool userMay(HANDLE object, DWORD desired) const;
+  // Whether the user may take away the file open in this folder: DELETE on
+  // it, or FILE_DELETE_CHILD on the folder.
+  bool userMayRemove(HANDLE file) const;
+
+  // What stands under name itself, a link there not followed, opened only
+  // to be judged (its identity, attributes and security).
+  support::Opened lookAt(const std::u16string& name) const;
 
   // Gives the open file the name in this folder (relative to the handle;
   // on another computer, whose protocol takes no folder handle for a
