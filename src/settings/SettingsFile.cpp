@@ -14,13 +14,14 @@ class SettingsFile::Rewritten final : public NewText {
  public:
   explicit Rewritten(const SettingsFile& file) : file_(file) {}
 
-  std::string from(std::string_view current) const override {
+  std::optional<std::string> from(std::string_view current) const override {
     const std::string_view read = file_.read_ ? std::string_view(file_.read_->bytes) : std::string_view();
     if (current == read) return encodeText(file_.document_.serialize(), file_.encoding_);
     DecodedText decoded = decodeText(current);
-    IniDocument document = IniDocument::parse(std::move(decoded.text));
-    for (const Write& write : file_.writes_) document.set(write.section, write.key, write.value);
-    return encodeText(document.serialize(), decoded.encoding);
+    std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));
+    if (!document) return std::nullopt;
+    for (const Write& write : file_.writes_) document->set(write.section, write.key, write.value);
+    return encodeText(document->serialize(), decoded.encoding);
   }
 
  private:
@@ -38,18 +39,19 @@ Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files)
   Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
   // The user knows the file by the path, not by where its links lead.
   if (!read) return cannotOpen(path, read.error().cause());
-  return SettingsFile(files, std::move(path), std::move(*read), patience);
+  if (!*read) return SettingsFile(files, std::move(path), std::nullopt, patience);
+  DecodedText decoded = decodeText((*read)->bytes);
+  std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));
+  if (!document) return tooLargeToRead(path);
+  SettingsFile file(files, std::move(path), std::move(*read), patience);
+  file.encoding_ = decoded.encoding;
+  file.document_ = std::move(*document);
+  return file;
 }
 
 SettingsFile::SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read,
                            BusyPatience patience)
-    : files_(files), path_(std::move(path)), read_(std::move(read)), patience_(patience) {
-  if (read_) {
-    DecodedText decoded = decodeText(read_->bytes);
-    encoding_ = decoded.encoding;
-    document_ = IniDocument::parse(std::move(decoded.text));
-  }
-}
+    : files_(files), path_(std::move(path)), read_(std::move(read)), patience_(patience) {}
 
 std::int32_t SettingsFile::readInteger(std::u16string_view section, std::u16string_view key,
                                        std::int32_t fallback) const {

@@ -21,7 +21,8 @@ class SettingsFile {
   // could not end is finished first. A file someone holds so that nobody may
   // read it is waited for as a save waits, with one patience from here to
   // the release, the save included. Fails when a file stands at the path
-  // but cannot be read, or is larger than kLargestSettingsFile.
+  // but cannot be read, is larger than kLargestSettingsFile, or holds more
+  // than a document takes (kMostLines, kMostSections): too large, both.
   static Outcome<SettingsFile> open(std::u16string path, FileSystem& files = platformFileSystem());
 
   std::int32_t readInteger(std::u16string_view section, std::u16string_view key,

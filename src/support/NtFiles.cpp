@@ -16,6 +16,7 @@ namespace {
 
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
 constexpr NTSTATUS kObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033);
+constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 constexpr auto kFileDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
@@ -42,6 +43,8 @@ bool isOneName(std::wstring_view name) noexcept {
 DWORD Opened::error() const noexcept { return RtlNtStatusToDosError(status); }
 
 bool Opened::nameNotFound() const noexcept { return error() == ERROR_FILE_NOT_FOUND; }
+
+bool Opened::isFolder() const noexcept { return status == kFileIsAFolder; }
 
 bool Opened::leadsNowhere() const noexcept { return status == kNoSuchFile; }
 

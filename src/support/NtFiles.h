@@ -37,6 +37,8 @@ struct Opened {
   DWORD error() const noexcept;
   // Nothing of that name is there, or (Wine) only a link that leads nowhere.
   bool nameNotFound() const noexcept;
+  // A folder stands under the name, where a file was asked for.
+  bool isFolder() const noexcept;
   // A link that leads nowhere, where the system follows a link at the name
   // although asked not to (Wine does; Windows opens the link itself).
   bool leadsNowhere() const noexcept;

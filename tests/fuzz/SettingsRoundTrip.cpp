@@ -130,19 +130,19 @@ std::u16string expectedReadBack(std::u16string value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const settings::DecodedText first = settings::decodeText(bytes);
-  const std::u16string firstText = settings::IniDocument::parse(first.text).serialize();
+  const std::u16string firstText = settings::IniDocument::parse(first.text).value().serialize();
 
   const std::string written = settings::encodeText(firstText, first.encoding);
   const settings::DecodedText second = settings::decodeText(written);
-  const std::u16string secondText = settings::IniDocument::parse(second.text).serialize();
+  const std::u16string secondText = settings::IniDocument::parse(second.text).value().serialize();
   if (firstText != secondText) std::abort();
 
   // Any value written reads back as one entry: cut at a line break or NUL,
   // and trimmed like every value read.
   const std::u16string value = second.text.substr(0, 64);
-  settings::IniDocument changed = settings::IniDocument::parse(second.text);
+  settings::IniDocument changed = settings::IniDocument::parse(second.text).value();
   changed.set(u"Auto", u"Description", value);
-  const settings::IniDocument reread = settings::IniDocument::parse(changed.serialize());
+  const settings::IniDocument reread = settings::IniDocument::parse(changed.serialize()).value();
   const std::u16string_view* readBack = reread.find(u"Auto", u"Description");
   if (readBack == nullptr || *readBack != expectedReadBack(value)) std::abort();
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +107,46 @@ TEST(ChangeRecord, OnlyAWholeRecordOfOursForThisFileAndItsOldTextChangesIt) {
       EXPECT_EQ(readBytes(recordFile), row.record);
     }
     fs::remove(recordFile);
+  }
+}
+
+// A record of the layout before versions keeps no old text: the times tell
+// what the file holds. Not written since the record, the old text; written
+// within a moment of it, what that change wrote (a mixture, or its text);
+// written later, someone's edit, which stays. The record goes in each case.
+TEST(ChangeRecord, ARecordOfTheFirstLayoutFinishesOnlyWhatItsOwnChangeWrote) {
+  const TempFolder folder("first-layout");
+  const fs::path file = folder.file("Tolvane.ini");
+  const fs::path recordFile = folder.file("Tolvane.ini.tolvane-change");
+  writeBytes(file, kOld);
+  const std::string record = firstLayoutRecord(stampOf(file), kNew);
+  // What 1.1.5's change leaves once it has lengthened the file.
+  const std::string lengthened = kOld + kNew.substr(kOld.size());
+  const std::string later = "[Auto]\r\nType=1\r\nDescription=stale\r\n\r\n";
+  struct Row {
+    const char* name;
+    std::string fileHolds;
+    int secondsAfterTheRecord;
+    std::string fileAfter;
+  };
+  const Row rows[] = {
+      {"the old text, not written since", kOld, -3600, kNew},
+      {"lengthened at once after", lengthened, 1, kNew},
+      {"the change made at once after", kNew, 1, kNew},
+      {"an edit a minute later", later, 60, later},
+      {"an edit a day later, as long as the new text", kNew.substr(0, kNew.size() - 1) + "x", 86400,
+       kNew.substr(0, kNew.size() - 1) + "x"},
+  };
+  const auto recordTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeBytes(file, row.fileHolds);
+    writeBytes(recordFile, record);
+    fs::last_write_time(recordFile, recordTime);
+    fs::last_write_time(file, recordTime + std::chrono::seconds(row.secondsAfterTheRecord));
+    EXPECT_TRUE(passed(settings::finishInterruptedChange(settings::platformFileSystem(), file.u16string())));
+    EXPECT_EQ(readBytes(file), row.fileAfter);
+    EXPECT_FALSE(fs::exists(recordFile));
   }
 }
 

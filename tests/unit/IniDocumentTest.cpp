@@ -9,7 +9,7 @@ using testing_support::u16;
 namespace {
 
 std::string normalized(std::string_view text) {
-  return settings::utf16ToUtf8(IniDocument::parse(u16(text)).serialize());
+  return settings::utf16ToUtf8(IniDocument::parse(u16(text)).value().serialize());
 }
 
 struct ParseCase {
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniDocumentLookup, IgnoresLetterCaseAndTakesTheFirstOfRepeats) {
   const IniDocument document = IniDocument::parse(
-      u"[auto]\r\nTYPE=1\r\ntype=2\r\n[AUTO]\r\ntype=3\r\ndescription=x\r\n");
+      u"[auto]\r\nTYPE=1\r\ntype=2\r\n[AUTO]\r\ntype=3\r\ndescription=x\r\n").value();
   ASSERT_NE(document.find(u"Auto", u"Type"), nullptr);
   EXPECT_EQ(*document.find(u"Auto", u"Type"), u"1");
   // The first section answers even for keys that only a later one holds.
@@ -75,7 +75,7 @@ TEST(IniDocumentLookup, EveryNameOfALargeFileIsFoundAndTheFirstAnswers) {
     text += u16("k0=repeat\n");
   }
   for (int section = 0; section < 300; section += 7) text += u16("[s" + std::to_string(section) + "]\nK99=later\n");
-  IniDocument document = IniDocument::parse(text);
+  IniDocument document = IniDocument::parse(text).value();
   for (int section = 0; section < 300; ++section) {
     for (int key = 0; key < 40; key += 3) {
       const std::u16string_view* value =
@@ -93,13 +93,13 @@ TEST(IniDocumentLookup, EveryNameOfALargeFileIsFoundAndTheFirstAnswers) {
 }
 
 TEST(IniDocumentLookup, LineWithoutEqualsIsNoEntry) {
-  const IniDocument document = IniDocument::parse(u"[A]\r\nType\r\n");
+  const IniDocument document = IniDocument::parse(u"[A]\r\nType\r\n").value();
   EXPECT_EQ(document.find(u"A", u"Type"), nullptr);
 }
 
 TEST(IniDocumentWrite, ReplacesInPlaceWithTheWritersKeyAndKeepsTheSectionName) {
   IniDocument document = IniDocument::parse(
-      u"[auto]\r\nDESCRIPTION=old\r\nother=1\r\ntype=9\r\ntype=8\r\n[auto]\r\ntype=7\r\n");
+      u"[auto]\r\nDESCRIPTION=old\r\nother=1\r\ntype=9\r\ntype=8\r\n[auto]\r\ntype=7\r\n").value();
   document.set(u"Auto", u"Type", u"2");
   document.set(u"Auto", u"Description", u"new");
   EXPECT_EQ(document.serialize(),
@@ -108,7 +108,7 @@ TEST(IniDocumentWrite, ReplacesInPlaceWithTheWritersKeyAndKeepsTheSectionName) {
 }
 
 TEST(IniDocumentWrite, AppendsMissingKeyToItsSectionAndMissingSectionAtTheEnd) {
-  IniDocument document = IniDocument::parse(u"[Auto]\r\nType=1\r\n[Z]\r\nz=1\r\n");
+  IniDocument document = IniDocument::parse(u"[Auto]\r\nType=1\r\n[Z]\r\nz=1\r\n").value();
   document.set(u"Auto", u"Description", u"d");
   document.set(u"New", u"k", u"v");
   EXPECT_EQ(document.serialize(),
@@ -136,6 +136,41 @@ TEST(IniDocumentWrite, ANewKeyAfterARepeatedKeyStillFindsTheFirst) {
   document.set(u"a", u"K", u"2");
   EXPECT_EQ(document.serialize(), u"[A]\r\nK=2\r\n\r\n");
   EXPECT_EQ(*document.find(u"A", u"k"), u"2");
+}
+
+// head, then unit count times.
+std::string repeated(std::string_view head, std::string_view unit, std::size_t count) {
+  std::string text(head);
+  text.reserve(head.size() + unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
+// A document is bounded in what it builds: each shape at its bound is read,
+// one more line or section is not; empty lines and comments cost nothing.
+TEST(IniDocumentBounds, EachShapeIsReadAtItsBoundAndRefusedPastIt) {
+  struct Shape {
+    const char* name;
+    std::string (*text)(std::size_t units);  // units: what the bound counts
+    std::size_t bound;
+  };
+  const Shape shapes[] = {
+      {"empty sections", [](std::size_t n) { return repeated("", "[]\n", n); }, settings::kMostSections},
+      {"sections of one entry", [](std::size_t n) { return repeated("", "[s]\r\nk=v\r\n", n); },
+       settings::kMostSections},
+      // One section head, then entries: the head counts as a line.
+      {"empty entries", [](std::size_t n) { return repeated("[A]\n", "=\n", n - 1); }, settings::kMostLines},
+      {"lines without =", [](std::size_t n) { return repeated("[A]\r\n", "x\r\n", n - 1); },
+       settings::kMostLines},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    EXPECT_TRUE(IniDocument::parse(u16(shape.text(shape.bound))).has_value());
+    EXPECT_FALSE(IniDocument::parse(u16(shape.text(shape.bound + 1))).has_value());
+  }
+  // What is skipped is not counted.
+  const std::string skipped = "[A]\n" + std::string(settings::kMostLines, '\n') + repeated("", ";c\n", 1000);
+  EXPECT_TRUE(IniDocument::parse(u16(skipped)).has_value());
 }
 
 }  // namespace

@@ -564,6 +564,83 @@ TEST(WholeTextSave, ATextTooLargeToReadBackIsNotSaved) {
   }
 }
 
+// A file within the size limit whose shape would cost a document more than
+// it may build (here empty sections) is too large too: refused with the same
+// words when read, and when another program made the file so since it was
+// read, the save is refused and that file stays as it is.
+TEST(WholeTextSave, AFileOfMoreSectionsThanADocumentTakesIsTooLarge) {
+  std::string manySections;
+  for (std::size_t i = 0; i <= settings::kMostSections; ++i) manySections += "[]\r\n";
+  const Layout at("too-many-sections");
+  writeBytes(at.file(), manySections);
+  const auto refused = settings::SettingsFile::open(at.path());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            u"ファイル \"" + at.path() + u"\" を開けません。 " + testing_support::fileTooLargeCause());
+  EXPECT_EQ(readBytes(at.file()), manySections);
+
+  writeBytes(at.file(), kOld);
+  auto file = settings::SettingsFile::open(at.path());
+  ASSERT_TRUE(passed(file));
+  writeBytes(at.file(), manySections);
+  file->writeInteger(u"Auto", u"Type", 2);
+  const Outcome<> saved = file->writeBack();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message(), unwritable(at.path()) + u" " + testing_support::fileTooLargeCause());
+  EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", held(manySections)}}));
+}
+
+// Something of the user's under the record's name (a folder, empty or not,
+// a file that is no record of ours) is left as it is: a read and a save
+// that need no change in place go on as if it were not there; a change in
+// place, which needs the name, is refused, naming the settings file and
+// what is in the way.
+TEST(WholeTextSave, SomethingUnderTheRecordsNameStopsOnlyAChangeInPlace) {
+  struct Row {
+    const char* name;
+    void (*make)(const fs::path& at);
+    std::ptrdiff_t namesInside;  // of a folder
+  };
+  const Row rows[] = {
+      {"an empty folder", [](const fs::path& at) { fs::create_directory(at); }, 0},
+      {"a folder holding a file",
+       [](const fs::path& at) {
+         fs::create_directory(at);
+         writeBytes(at / "inside", "the user's");
+       },
+       1},
+      {"a file that is no record", [](const fs::path& at) { writeBytes(at, "Tolvane change\r\nnot a record"); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Layout at(std::string("in-the-way-") + std::to_string(&row - rows));
+    const fs::path inTheWay = at.here("Tolvane.ini.tolvane-change");
+    writeBytes(at.file(), kOld);
+    row.make(inTheWay);
+    const auto readWhat = [&] { return fs::is_directory(inTheWay) ? std::string("folder") : readBytes(inTheWay); };
+    const std::string before = readWhat();
+    auto file = settings::SettingsFile::open(at.path());
+    ASSERT_TRUE(passed(file));
+    EXPECT_EQ(file->readString(u"Auto", u"Description", u""), u"old");
+    file->writeInteger(u"Auto", u"Type", 2);
+    EXPECT_TRUE(passed(file->writeBack()));
+    EXPECT_EQ(readBytes(at.file()), "[Auto]\r\nType=2\r\nDescription=old\r\n\r\n");
+
+    writeBytes(at.file(), kOld);
+    ASSERT_TRUE(testing_support::makeHardLink(at.file(), at.here("other-name.ini")));
+    const Outcome<> inPlace = save(settings::platformFileSystem(), at, kNew);
+    ASSERT_FALSE(inPlace);
+    EXPECT_EQ(inPlace.error().message(), unwritable(at.path()) + u" 変更の記録に使う名前 \"" +
+                                             inTheWay.u16string() + u"\" に、別のファイルかフォルダーがあります。");
+    EXPECT_EQ(readBytes(at.file()), kOld);
+    EXPECT_EQ(readBytes(at.here("other-name.ini")), kOld);
+    EXPECT_EQ(readWhat(), before);
+    if (fs::is_directory(inTheWay)) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(inTheWay), fs::directory_iterator()), row.namesInside);
+    }
+  }
+}
+
 // A writer that holds the file so that nobody may read it, for a moment.
 TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
   const Layout at("brief-writer");

@@ -104,10 +104,24 @@ enum class Finish {
   Leave,
 };
 
-Outcome<Finish> finishFor(const ReadChangeRecord& record, OpenFile& file, const FileStamp& stamp) {
-  // A record of the first layout cannot tell: it is finished, as the
-  // version that wrote it would have finished it.
-  if (!record.old) return Finish::Write;
+// 1.1.5 wrote its record and at once began the change: each write of the
+// change came within this time of the record's own last write.
+constexpr std::uint64_t kFirstLayoutChangeTicks = 10 * kStampTicksPerSecond;
+
+// A record of the first layout keeps neither the old text nor its length,
+// so what the file holds tells nothing: the times do. A file not written
+// since the record still holds the old text (the change had not begun); a
+// file written within a moment of it holds what the change wrote; a file
+// written later holds what someone else wrote since.
+Finish firstLayoutFinish(const FileStamp& file, const FileStamp& recordStamp) {
+  if (file.lastWrite <= recordStamp.lastWrite) return Finish::Write;
+  return file.lastWrite - recordStamp.lastWrite <= kFirstLayoutChangeTicks ? Finish::Write : Finish::Leave;
+}
+
+// recordStamp: how the record stood when it was read.
+Outcome<Finish> finishFor(const ReadChangeRecord& record, OpenFile& file, const FileStamp& stamp,
+                          const FileStamp& recordStamp) {
+  if (!record.old) return firstLayoutFinish(stamp, recordStamp);
   // Longer than any mixture of the two texts: written since.
   if (stamp.size > std::max(record.old->size(), record.text.size())) return Finish::Leave;
   const Outcome<std::string> current = file.readAll();
@@ -194,6 +208,8 @@ Outcome<> finishInterruptedChange(Folder& folder, const std::u16string& name, Bu
   if (!*bytes) return {};
   const ReadChangeRecord record = readChangeRecord(**bytes);
   if (!record.proven) return {};
+  const Outcome<std::optional<FileStamp>> recordStamp = folder.stamp(recordName);
+  if (!recordStamp) return recordStamp.error();
   const Outcome<std::optional<FileStamp>> there = folder.stamp(name);
   if (!there) return there.error();
   if (*there && (*there)->sameFile(record.file)) {
@@ -203,7 +219,9 @@ Outcome<> finishInterruptedChange(Folder& folder, const std::u16string& name, Bu
     // The name may have been given to another file since it was looked at.
     const Outcome<FileStamp> stamp = file.stamp();
     if (!stamp) return stamp.error();
-    const Outcome<Finish> finish = stamp->sameFile(record.file) ? finishFor(record, file, *stamp) : Finish::Leave;
+    const Outcome<Finish> finish = stamp->sameFile(record.file) && *recordStamp
+                                       ? finishFor(record, file, *stamp, **recordStamp)
+                                       : Finish::Leave;
     if (!finish) return finish.error();
     if (*finish == Finish::Write) {
       Outcome<> finished = file.writeAt(0, record.text);

@@ -33,6 +33,9 @@ namespace settings {
 // it is read, with the system's text for a file too large.
 inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t{100} << 20;
 
+// Windows' unit of file times, 100 nanoseconds, on every platform.
+inline constexpr std::uint64_t kStampTicksPerSecond = 10'000'000;
+
 // Which file a name led to when it was looked at, and how it stood then:
 // two stamps that differ mean that another file stands there now, or that
 // someone wrote to it.
@@ -43,6 +46,7 @@ struct FileStamp {
   std::uint64_t number = 0;
   std::uint64_t numberHigh = 0;
   std::uint64_t size = 0;
+  // In ticks of kStampTicksPerSecond, from an epoch of the platform's.
   std::uint64_t lastWrite = 0;
 
   bool sameFile(const FileStamp& other) const {
@@ -228,6 +232,9 @@ FileSystem& platformFileSystem();
 // kLargestSettingsFile, which no later read would take: the system's words
 // for a file too large.
 SettingsError tooLargeToSave(const std::u16string& path);
+// The error of a read of a file at path that holds more than a document
+// takes: the same words, as for a file larger than kLargestSettingsFile.
+SettingsError tooLargeToRead(const std::u16string& path);
 
 // The platform's file system, told by the seam (for tests).
 std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam);

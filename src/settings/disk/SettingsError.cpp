@@ -56,4 +56,9 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
   return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome + kept, cause);
 }
 
+SettingsError recordNameTaken(const std::u16string& path, const std::u16string& inTheWay) {
+  const std::u16string cause = u"変更の記録に使う名前 \"" + shown(inTheWay) + u"\" に、別のファイルかフォルダーがあります。";
+  return SettingsError(describe(u"に書き込めません。", path, cause), cause);
+}
+
 }  // namespace settings

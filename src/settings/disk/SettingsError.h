@@ -41,6 +41,10 @@ SettingsError cannotWrite(const std::u16string& path, const std::u16string& caus
 // back (or not), the new one kept in the file at copy (empty: nowhere).
 SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
                                  bool oldTextBack, const std::u16string& copy);
+// A change in place of the file at path that cannot begin, because
+// something not the program's stands under the name of its record, at
+// inTheWay: the file or folder is named, and left as it is.
+SettingsError recordNameTaken(const std::u16string& path, const std::u16string& inTheWay);
 // The cause where the system has no words for an error code.
 std::u16string unnamedCause(unsigned long code);
 

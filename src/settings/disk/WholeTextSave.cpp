@@ -62,12 +62,18 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   const Outcome<std::string> read = file.readAll();
   if (!read) return naming(path, read.error());
   const std::string_view old = *read;
-  const std::string bytes = text.from(old);
-  if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(path);
+  const std::optional<std::string> made = text.from(old);
+  if (!made || made->size() > kLargestSettingsFile) return tooLargeToSave(path);
+  const std::string& bytes = *made;
   const Outcome<FileStamp> stamp = file.stamp();
   if (!stamp) return naming(path, stamp.error());
   ChangeRecord record(files, folder, target.name, patience);
-  if (Outcome<> recorded = record.write(*stamp, old, bytes); !recorded) return naming(path, recorded.error());
+  if (Outcome<> recorded = record.write(*stamp, old, bytes); !recorded) {
+    // Whatever stands there (the user's, or a record of ours whose change
+    // could not be finished) stays, and the user is told what is in the way.
+    if (recorded.error().nameTaken()) return recordNameTaken(path, folder.pathOf(changeRecordNameFor(target.name)));
+    return naming(path, recorded.error());
+  }
   bool begun = false;
   Outcome<> changed;
   if (bytes.size() > old.size()) changed = file.writeAt(old.size(), std::string_view(bytes).substr(old.size()));
@@ -107,10 +113,10 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileC
     }
     if (!made) return made.error();
     TemporaryFile& temporary = **made;
-    const std::string bytes = text.from(current.bytes);
+    const std::optional<std::string> bytes = text.from(current.bytes);
     // A file no later read would take: the old one stays.
-    if (bytes.size() > kLargestSettingsFile) return tooLargeToSave(target.folder->pathOf(target.name));
-    if (Outcome<> written = temporary.writeAt(0, bytes); !written) return written.error();
+    if (!bytes || bytes->size() > kLargestSettingsFile) return tooLargeToSave(target.folder->pathOf(target.name));
+    if (Outcome<> written = temporary.writeAt(0, *bytes); !written) return written.error();
     if (Outcome<> flushed = temporary.flush(); !flushed) return flushed.error();
     const Outcome<Placed> placed = patience.retried([&]() -> Outcome<Placed> {
       const Outcome<std::optional<FileStamp>> now = folder.stamp(target.name);
@@ -129,7 +135,7 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileC
 class FixedText final : public NewText {
  public:
   explicit FixedText(std::string_view bytes) : bytes_(bytes) {}
-  std::string from(std::string_view) const override { return std::string(bytes_); }
+  std::optional<std::string> from(std::string_view) const override { return std::string(bytes_); }
 
  private:
   std::string_view bytes_;

@@ -14,8 +14,9 @@ namespace settings {
 // writes it, so that what another program wrote since it was read stays.
 class NewText {
  public:
-  // current: the file's bytes (empty when there is no file).
-  virtual std::string from(std::string_view current) const = 0;
+  // current: the file's bytes (empty when there is no file). Nothing when
+  // they hold more than the text can be made from: too large.
+  virtual std::optional<std::string> from(std::string_view current) const = 0;
 
  protected:
   ~NewText() = default;

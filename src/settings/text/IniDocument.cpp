@@ -1,6 +1,7 @@
 #include "settings/text/IniDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace settings {
 namespace {
@@ -35,34 +36,50 @@ void forEachLine(std::u16string_view text, OnLine onLine) {
   }
 }
 
-}  // namespace
-
-IniDocument IniDocument::parse(std::u16string text) {
-  IniDocument document;
-  const std::u16string_view whole = document.texts_.emplace_back(std::move(text));
-  // Room for every line at once, so a large file's list is not copied while
-  // it grows; but no more than a line for every eight characters, so a text
-  // of nothing but line breaks cannot ask for many times its own size.
-  const auto lineBreaks = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), u'\n'));
-  document.lines_.reserve(std::min(lineBreaks + 1, whole.size() / 8));
-  Section* current = nullptr;
-  forEachLine(whole, [&](std::u16string_view raw) {
+// Calls onSection(name) for each section head and onLine(line) for each
+// line a section keeps, trimmed, in text order; the rest is skipped.
+template <typename OnSection, typename OnLine>
+void forEachKeptLine(std::u16string_view text, OnSection onSection, OnLine onLine) {
+  bool inSection = false;
+  forEachLine(text, [&](std::u16string_view raw) {
     const std::u16string_view line = trim(raw);
     if (line.empty() || line.front() == u';') return;
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-      current = &document.appendSection(trim(line.substr(1, line.size() - 2)));
-      return;
+      inSection = true;
+      onSection(trim(line.substr(1, line.size() - 2)));
+    } else if (inSection) {
+      onLine(line);
     }
-    if (current == nullptr) return;
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) {
-      document.lines_.push_back(Line{false, line, {}});
-    } else {
-      document.lines_.push_back(
-          Line{true, trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
-    }
-    ++current->count;
   });
+}
+
+}  // namespace
+
+std::optional<IniDocument> IniDocument::parse(std::u16string text) {
+  // Counted first: a text past the bounds costs nothing but the count, and
+  // one within them gets its lists at their final size, never copied while
+  // they grow.
+  std::size_t lineCount = 0;
+  std::size_t sectionCount = 0;
+  forEachKeptLine(
+      text, [&](std::u16string_view) { ++sectionCount; }, [&](std::u16string_view) { ++lineCount; });
+  if (sectionCount > kMostSections || lineCount + sectionCount > kMostLines) return std::nullopt;
+  IniDocument document;
+  const std::u16string_view whole = document.texts_.emplace_back(std::move(text));
+  document.lines_.reserve(lineCount);
+  document.sections_.reserve(sectionCount);
+  Section* current = nullptr;
+  forEachKeptLine(
+      whole, [&](std::u16string_view name) { current = &document.appendSection(name); },
+      [&](std::u16string_view line) {
+        const std::size_t equals = line.find(u'=');
+        if (equals == std::u16string_view::npos) {
+          document.lines_.push_back(Line{false, line, {}});
+        } else {
+          document.lines_.push_back(Line{true, trim(line.substr(0, equals)), trim(line.substr(equals + 1))});
+        }
+        ++current->count;
+      });
   return document;
 }
 

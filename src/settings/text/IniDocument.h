@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,15 @@
 #include "settings/text/NameIndex.h"
 
 namespace settings {
+
+// What a parse may build beside the text itself. A text of nothing but
+// empty sections or empty entries would otherwise cost many times its own
+// size in structures; with these bounds the largest file of any shape is
+// read and saved within 1 GiB, which the 32-bit program can always have.
+// Ordinary files stay far below them: the largest file of the lines a user
+// keeps (150 characters a value) has about 650,000 lines.
+inline constexpr std::size_t kMostLines = std::size_t{1} << 21;     // section heads counted
+inline constexpr std::size_t kMostSections = std::size_t{1} << 18;
 
 class IniDocument {
  public:
@@ -25,7 +35,9 @@ class IniDocument {
   IniDocument(IniDocument&&) noexcept = default;
   IniDocument& operator=(IniDocument&&) noexcept = default;
 
-  static IniDocument parse(std::u16string text);
+  // Nothing when the text holds more than kMostLines lines (of those a
+  // document keeps: not empty ones or comments) or kMostSections sections.
+  static std::optional<IniDocument> parse(std::u16string text);
 
   // Null when the section or the key is missing.
   const std::u16string_view* find(std::u16string_view section, std::u16string_view key) const;

@@ -42,8 +42,8 @@ FileStamp stampOf(const struct stat& info) {
   stamp.volume = static_cast<std::uint64_t>(info.st_dev);
   stamp.number = static_cast<std::uint64_t>(info.st_ino);
   stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.lastWrite = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  stamp.lastWrite = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * kStampTicksPerSecond +
+                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
   return stamp;
 }
 
@@ -195,6 +195,7 @@ SettingsError writingError(const std::u16string& path, int error) {
 }
 
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(EFBIG)); }
+SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(EFBIG)); }
 
 void brokenPromise(const char* what) noexcept {
   std::fprintf(stderr, "broken promise: %s\n", what);

@@ -45,6 +45,7 @@ SettingsError readingError(const std::u16string& path, DWORD error) {
 SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED)); }
 
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }
+SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 
 // As the runtime's own failures end the program (app/LibraryErrors.cpp):
 // at once, with the C runtime's status for a failed check, and no box.

@@ -123,7 +123,8 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
 Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
   const support::Opened opened = support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, kOwnFile));
   if (!opened) {
-    if (isMissing(opened.error())) return std::optional<std::string>();
+    // A folder under the name is not the program's either.
+    if (isMissing(opened.error()) || opened.isFolder()) return std::optional<std::string>();
     return readingError(pathOf(name), opened.error());
   }
   // Not the program's: left unread.
