@@ -1,6 +1,5 @@
 // The program's entry: data folder, single instance, COM, the window.
 #include "restore/RestoreService.h"
-#include "settings/disk/ChangeRecord.h"
 #include "support/ComSecurity.h"
 #include "support/CommandLine.h"
 #include "support/Handles.h"
@@ -52,16 +51,17 @@ int Run(HINSTANCE instance) {
 
   ui::FormContext context{ui::SettingsPathIn(support::ToUtf16(Kelmor::UserDataFolder)),
                           support::IsUnattendedMode()};
-  // A save cut short (killed, say) in the middle of a change in place is
-  // finished before anything reads the file; where it cannot be now, the
-  // next read or save tries again, and reports what stops it. An unattended
-  // start reads the file at once, and that read finishes it first.
-  if (!context.unattended) {
-    settings::finishInterruptedChange(settings::platformFileSystem(), context.settingsPath).ignore();
-  }
   if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
+    // A save cut short (killed, say) in the middle of a change in place is
+    // finished now, with the window up and answering while a step waits;
+    // where it cannot be, the next read or save tries again, and reports
+    // what stops it.
+    mainForm->FinishInterruptedSave();
     ui::RunMessageLoop(mainForm->Handle());
+    // Nothing of the program may run on beside work left waiting, which
+    // ends with the process as with a kill; the mutex goes with it.
+    if (mainForm->LeftWorkRunning()) TerminateProcess(GetCurrentProcess(), 0);
   }
   // The mutex is closed as this returns, after the window is gone.
   return 0;

@@ -35,7 +35,9 @@ Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files)
   if (!*place) return SettingsFile(files, std::move(path), std::nullopt, patience);
   Folder& folder = *(*place)->folder;
   const std::u16string& name = (*place)->name;
-  if (Outcome<> finished = finishInterruptedChange(folder, name, patience); !finished) return finished.error();
+  if (Outcome<> finished = settings::finishInterruptedChange(folder, name, patience); !finished) {
+    return finished.error();
+  }
   Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
   // The user knows the file by the path, not by where its links lead.
   if (!read) return cannotOpen(path, read.error().cause());
@@ -47,6 +49,10 @@ Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files)
   file.encoding_ = decoded.encoding;
   file.document_ = std::move(*document);
   return file;
+}
+
+Outcome<> SettingsFile::finishInterruptedChange(const std::u16string& path, FileSystem& files) {
+  return settings::finishInterruptedChange(files, path);
 }
 
 SettingsFile::SettingsFile(FileSystem& files, std::u16string path, std::optional<FileContents> read,

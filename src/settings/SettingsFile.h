@@ -25,6 +25,11 @@ class SettingsFile {
   // than a document takes (kMostLines, kMostSections): too large, both.
   static Outcome<SettingsFile> open(std::u16string path, FileSystem& files = platformFileSystem());
 
+  // Finishes, on its own, a change in place of the file at path that an
+  // earlier save began and could not end (see ChangeRecord.h); with none,
+  // this costs one failed open. open does the same first.
+  static Outcome<> finishInterruptedChange(const std::u16string& path, FileSystem& files = platformFileSystem());
+
   std::int32_t readInteger(std::u16string_view section, std::u16string_view key,
                            std::int32_t fallback) const;
   std::u16string readString(std::u16string_view section, std::u16string_view key,

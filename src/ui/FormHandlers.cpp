@@ -89,18 +89,19 @@ constexpr UINT kSettingsMomentMs = 200;
 void TMainForm::StartSettingsWork(SettingsWorker::Work work) {
   SettingsWorker::Job job{window_, context_.settingsPath, work, SelectedKind(),
                           support::ToUtf16(support::WindowText(Edit)), false, {}};
-  if (settingsWorker_.Start(job)) {
+  const std::optional<SettingsWorker::Job> notStarted = settingsWorker_.Start(std::move(job));
+  if (!notStarted) {
     settingsBusy_ = true;
     SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
     return;
   }
-  // Without a thread the work is done here, and the window waits for it.
-  SettingsWorker::Do(job);
-  if (job.failed) {
-    ShowErrorBox(window_, support::ToWide(job.message));
-  } else if (work == SettingsWorker::Work::Read) {
-    RunUnattended(job.kind, job.description);
-  }
+  // Never on the window's thread, where a step that waits would stop it.
+  // The start's finishing is tried again by the next read or save.
+  if (work != SettingsWorker::Work::Finish) ShowErrorBox(window_, support::ToWide(notStarted->message));
+}
+
+void TMainForm::FinishInterruptedSave() {
+  if (!context_.unattended) StartSettingsWork(SettingsWorker::Work::Finish);
 }
 
 void TMainForm::ButtonSaveClick(HWND) {
@@ -115,6 +116,7 @@ void TMainForm::OnSettingsTakeLong() {
 
 void TMainForm::OnSettingsDone() {
   KillTimer(window_, kTimerSettingsTakeLong);
+  KillTimer(window_, kTimerLeaveSettingsWork);
   const SettingsWorker::Job job = settingsWorker_.Finish();
   settingsBusy_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);

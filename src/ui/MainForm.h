@@ -38,6 +38,12 @@ class TMainForm {
   // Centred on the screen, with the focus on ButtonExecute.
   void Show();
   HWND Handle() const { return window_; }
+  // Finishes, off the window's thread, a change in place an earlier save
+  // could not end; an unattended start's read does it first anyway.
+  void FinishInterruptedSave();
+  // The window closed while the settings file's work waited, and left it
+  // running: the process must end at once, without waiting for it.
+  bool LeftWorkRunning() const { return workLeftRunning_; }
 
   // Event handlers; each takes the control that raised the event.
   void FormCreate(HWND sender);
@@ -59,6 +65,7 @@ class TMainForm {
   void StartSettingsWork(SettingsWorker::Work work);
   void OnSettingsDone();
   void OnSettingsTakeLong();
+  void OnSettingsWorkOutlived();
   void RunUnattended(restore::RestorePointKind kind, std::u16string_view description);
   void OnClose();
   void PrepareAnimation();
@@ -91,9 +98,11 @@ class TMainForm {
   support::UniqueFont controlFont_;
 
   bool busy_ = false;
-  // The settings file's work (a save, or the unattended start's read) runs.
+  // The settings file's work (a save, the unattended start's read, or the
+  // start's finishing of an interrupted change) runs.
   bool settingsBusy_ = false;
   bool closeWhenIdle_ = false;
+  bool workLeftRunning_ = false;
   bool activatedBefore_ = false;
   HWND focusBeforeDeactivation_ = nullptr;
   RestoreWorker worker_;

@@ -16,6 +16,11 @@ DWORD WINAPI RunSettingsJob(void* parameter) noexcept {
 }  // namespace
 
 void SettingsWorker::Do(Job& job) {
+  if (job.work == Work::Finish) {
+    // Not reported: the next read or save tries again, and says what stops it.
+    settings::SettingsFile::finishInterruptedChange(job.path).ignore();
+    return;
+  }
   if (job.work == Work::Save) {
     const settings::Outcome<> saved = SaveAutoRunData(job.path, job.kind, job.description);
     job.failed = !saved;
@@ -32,15 +37,29 @@ void SettingsWorker::Do(Job& job) {
   job.description = file->ReadDescription(job.description);
 }
 
-SettingsWorker::~SettingsWorker() {
-  if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
-}
+SettingsWorker::~SettingsWorker() { Abandon(); }
 
-bool SettingsWorker::Start(Job job) {
+std::optional<SettingsWorker::Job> SettingsWorker::Start(Job job) {
   job_ = std::make_unique<Job>(std::move(job));
   thread_.reset(CreateThread(nullptr, 0, RunSettingsJob, job_.get(), 0, nullptr));
-  if (!thread_) job_.reset();
-  return static_cast<bool>(thread_);
+  if (thread_) return std::nullopt;
+  const DWORD error = GetLastError();
+  Job failed = std::move(*job_);
+  job_.reset();
+  failed.failed = true;
+  const std::u16string cause = settings::systemCause(error);
+  failed.message = (failed.work == Work::Save ? settings::cannotWrite(failed.path, cause)
+                                              : settings::cannotOpen(failed.path, cause))
+                       .message();
+  return failed;
+}
+
+bool SettingsWorker::Abandon() {
+  if (!thread_) return false;
+  // The thread may use the job until the process ends.
+  static_cast<void>(job_.release());
+  thread_.reset();
+  return true;
 }
 
 SettingsWorker::Job SettingsWorker::Finish() {

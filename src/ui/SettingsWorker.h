@@ -1,9 +1,11 @@
 #pragma once
 // The settings file's work for the window, made on a thread of its own so
 // that the window goes on answering while it waits for a file someone holds
-// or for a slow folder: the Save button's save, and the unattended start's
-// read of the auto-run data. The system never takes the window for one that
-// hangs, and a click made meanwhile is seen (and ignored) at once.
+// or for a slow folder: the Save button's save, the unattended start's read
+// of the auto-run data, and the start's finishing of a change an earlier
+// save could not end. The system never takes the window for one that hangs,
+// and a click made meanwhile is seen (and ignored) at once. Work is never
+// done on the window's thread.
 #include "restore/KindTable.h"
 #include "support/Handles.h"
 #include "ui/WindowMessages.h"
@@ -11,6 +13,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -18,12 +21,14 @@ namespace ui {
 class SettingsWorker {
  public:
   SettingsWorker() = default;
-  // Waits for work still running: it is never cut short by the window.
+  // Work still running is left to itself (Abandon).
   ~SettingsWorker();
   SettingsWorker(const SettingsWorker&) = delete;
   SettingsWorker& operator=(const SettingsWorker&) = delete;
 
-  enum class Work { Save, Read };
+  // Finish: the start's finishing of an interrupted change, whose failure
+  // is not reported (the next read or save tries again and reports).
+  enum class Work { Save, Read, Finish };
 
   // What the work was given, and, once it is done, what it found.
   struct Job {
@@ -39,15 +44,22 @@ class SettingsWorker {
   };
 
   // Starts one piece of work; the window then receives kMsgSettingsDone
-  // exactly once, unless it is destroyed first. False when no thread could
-  // be started: nothing was done then, and no message follows.
-  bool Start(Job job);
+  // exactly once, unless it is destroyed first. Where no thread could be
+  // started, nothing is done and no message follows: the answer is the job
+  // failed, its message naming the file and the system's words for why.
+  std::optional<Job> Start(Job job);
 
   // For the window, once the message has arrived: waits for the thread to
-  // end, and answers the job as it ended.
+  // end (it has only to return), and answers the job as it ended.
   Job Finish();
 
-  // The work, done on the calling thread.
+  // Leaves the running work to itself, for a window that closes while a
+  // step waits: the thread goes on until the process ends, which every
+  // step of the settings file survives as it survives a kill. True when
+  // there was work to leave.
+  bool Abandon();
+
+  // The work, done on the calling thread: the worker's.
   static void Do(Job& job);
 
  private:

@@ -16,14 +16,16 @@ inline constexpr UINT kMsgRestoreFinished = WM_APP + 1;
 // unattended run starts once the activation is over. wParam and lParam: 0.
 inline constexpr UINT kMsgFirstActivation = WM_APP + 2;
 
-// Posted to the window once the settings file's work (a save, or the
-// unattended start's read) has ended (SettingsWorker).
+// Posted to the window once the settings file's work (SettingsWorker) has
+// ended.
 // wParam and lParam: 0; the outcome is the worker's.
 inline constexpr UINT kMsgSettingsDone = WM_APP + 3;
 
-// The window's one timer: the settings file's work has taken longer than a
-// moment, and the wait cursor shows from then on until it ends.
+// The window's timers. The settings file's work has taken longer than a
+// moment, and the wait cursor shows from then on until it ends:
 inline constexpr UINT_PTR kTimerSettingsTakeLong = 1;
+// A close has waited as long as it waits for the settings file's work:
+inline constexpr UINT_PTR kTimerLeaveSettingsWork = 2;
 
 // For a worker thread telling the window it is done. The window stays busy
 // until the message arrives, so a post refused while its queue is full is

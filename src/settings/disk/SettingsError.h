@@ -47,5 +47,7 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
 SettingsError recordNameTaken(const std::u16string& path, const std::u16string& inTheWay);
 // The cause where the system has no words for an error code.
 std::u16string unnamedCause(unsigned long code);
+// The system's own words for its error code (Windows' code, or errno).
+std::u16string systemCause(unsigned long code);
 
 }  // namespace settings

@@ -194,6 +194,8 @@ SettingsError writingError(const std::u16string& path, int error) {
   return cannotWrite(path, causeOf(error), refusalOf(error));
 }
 
+std::u16string systemCause(unsigned long code) { return causeOf(static_cast<int>(code)); }
+
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(EFBIG)); }
 SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(EFBIG)); }
 

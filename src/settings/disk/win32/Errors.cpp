@@ -18,6 +18,8 @@ std::u16string causeOf(DWORD error) {
   return text.empty() ? unnamedCause(error) : text;
 }
 
+std::u16string systemCause(unsigned long code) { return causeOf(code); }
+
 SettingsError::Refusal refusalOf(DWORD error) {
   switch (error) {
     case ERROR_SHARING_VIOLATION:
