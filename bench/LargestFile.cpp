@@ -85,9 +85,14 @@ struct Peak {
   int status = -1;
 };
 
-Peak PeakOf(int (*work)(const fs::path&), const fs::path& path) {
+// addressSpace: the most the child may map, in bytes (0: no limit).
+Peak PeakOf(int (*work)(const fs::path&), const fs::path& path, rlim_t addressSpace = 0) {
   const pid_t child = ::fork();
-  if (child == 0) std::_Exit(work(path));
+  if (child == 0) {
+    const struct rlimit limit {addressSpace, addressSpace};
+    if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(1);
+    std::_Exit(work(path));
+  }
   int status = 0;
   struct rusage usage {};
   if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return {};
@@ -104,7 +109,10 @@ int Save(const fs::path& path) {
   auto file = settings::SettingsFile::open(path.u16string());
   if (!file) return kRefused;
   file->writeString(u"Auto", u"Description", u"y");
-  return file->writeBack() ? 0 : 2;
+  const settings::Outcome<> saved = file->writeBack();
+  if (saved) return 0;
+  // Refused as too large: the file stays, and nothing ended the process.
+  return saved.error().cause() == settings::tooLargeToSave(u"").cause() ? kRefused : 2;
 }
 
 }  // namespace
@@ -140,6 +148,21 @@ int main() {
                   peak.mib / fileMiB, outcome);
       fs::remove(folder / "other-name.ini");
     }
+  }
+  // Where the process has less room than a step needs, the step answers
+  // the file as too large instead of ending the process: the largest
+  // ordinary file in less address space than its save takes.
+  constexpr rlim_t kTight = rlim_t{560} << 20;
+  {
+    const std::string text = Ordinary();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  for (const Row& row : {Row{"read", Read, false}, Row{"read-and-save", Save, false}}) {
+    const Peak peak = PeakOf(row.work, path, kTight);
+    const char* outcome = peak.status == 0 ? "done" : peak.status == kRefused ? "refused" : "FAILED";
+    if (peak.status != 0 && peak.status != kRefused) withinBudget = false;
+    std::printf("largest-ordinary-%s-in-560-MiB MiB %.1f 100.0 %.2f %s\n", row.name, peak.mib, peak.mib / 100.0,
+                outcome);
   }
   std::printf("largest-verdict %s %.0f MiB\n", withinBudget ? "within" : "OVER", kBudgetMiB);
   fs::remove_all(folder);

@@ -2,10 +2,17 @@
 
 #include "settings/disk/ChangeRecord.h"
 #include "settings/text/IniInteger.h"
+#include "settings/text/Room.h"
 #include "settings/disk/SettingsError.h"
 #include "settings/disk/WholeTextSave.h"
 
 namespace settings {
+namespace {
+
+// A text decoded takes at most a code unit a byte.
+bool haveRoomToDecode(std::string_view bytes) { return haveRoomFor({bytes.size() * sizeof(char16_t)}); }
+
+}  // namespace
 
 // The text to save, made from what the file holds when it is saved: the
 // document read at the start when the file is still that, else the file as
@@ -16,15 +23,24 @@ class SettingsFile::Rewritten final : public NewText {
 
   std::optional<std::string> from(std::string_view current) const override {
     const std::string_view read = file_.read_ ? std::string_view(file_.read_->bytes) : std::string_view();
-    if (current == read) return encodeText(file_.document_.serialize(), file_.encoding_);
+    if (current == read) return saved(file_.document_, file_.encoding_);
+    if (!haveRoomToDecode(current)) return std::nullopt;
     DecodedText decoded = decodeText(current);
     std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));
     if (!document) return std::nullopt;
     for (const Write& write : file_.writes_) document->set(write.section, write.key, write.value);
-    return encodeText(document->serialize(), decoded.encoding);
+    return saved(*document, decoded.encoding);
   }
 
  private:
+  // The text and its bytes live together for a moment: the bytes take a
+  // byte a code unit at least (more, for characters past ASCII).
+  static std::optional<std::string> saved(const IniDocument& document, TextEncoding encoding) {
+    const std::size_t length = document.serializedLength();
+    if (!haveRoomFor({length * sizeof(char16_t), length})) return std::nullopt;
+    return encodeText(document.serialize(), encoding);
+  }
+
   const SettingsFile& file_;
 };
 
@@ -42,6 +58,7 @@ Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files)
   // The user knows the file by the path, not by where its links lead.
   if (!read) return cannotOpen(path, read.error().cause());
   if (!*read) return SettingsFile(files, std::move(path), std::nullopt, patience);
+  if (!haveRoomToDecode((*read)->bytes)) return tooLargeToRead(path);
   DecodedText decoded = decodeText((*read)->bytes);
   std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));
   if (!document) return tooLargeToRead(path);

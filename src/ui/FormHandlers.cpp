@@ -92,6 +92,7 @@ void TMainForm::StartSettingsWork(SettingsWorker::Work work) {
   const std::optional<SettingsWorker::Job> notStarted = settingsWorker_.Start(std::move(job));
   if (!notStarted) {
     settingsBusy_ = true;
+    finishing_ = work == SettingsWorker::Work::Finish;
     SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
     return;
   }
@@ -119,7 +120,15 @@ void TMainForm::OnSettingsDone() {
   KillTimer(window_, kTimerLeaveSettingsWork);
   const SettingsWorker::Job job = settingsWorker_.Finish();
   settingsBusy_ = false;
+  finishing_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);
+  if (saveAfterFinishing_) {
+    saveAfterFinishing_ = false;
+    if (!closeWhenIdle_ && !busy_) {
+      StartSettingsWork(SettingsWorker::Work::Save);
+      return;
+    }
+  }
   if (job.failed) {
     ShowErrorBox(window_, support::ToWide(job.message));
   } else if (job.work == SettingsWorker::Work::Read && !closeWhenIdle_) {

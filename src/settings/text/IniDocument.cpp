@@ -1,5 +1,7 @@
 #include "settings/text/IniDocument.h"
 
+#include "settings/text/Room.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -64,6 +66,7 @@ std::optional<IniDocument> IniDocument::parse(std::u16string text) {
   forEachKeptLine(
       text, [&](std::u16string_view) { ++sectionCount; }, [&](std::u16string_view) { ++lineCount; });
   if (sectionCount > kMostSections || lineCount + sectionCount > kMostLines) return std::nullopt;
+  if (!haveRoomFor({lineCount * sizeof(Line), sectionCount * sizeof(Section)})) return std::nullopt;
   IniDocument document;
   const std::u16string_view whole = document.texts_.emplace_back(std::move(text));
   document.lines_.reserve(lineCount);
@@ -149,8 +152,7 @@ void IniDocument::set(std::u16string_view section, std::u16string_view key,
   }
 }
 
-std::u16string IniDocument::serialize() const {
-  // One allocation for the whole text: a large file is never copied while it grows.
+std::size_t IniDocument::serializedLength() const {
   std::size_t length = 0;
   for (const Section& section : sections_) {
     length += section.name.size() + 6;
@@ -158,8 +160,13 @@ std::u16string IniDocument::serialize() const {
       length += line.key.size() + line.value.size() + 3;
     });
   }
+  return length;
+}
+
+std::u16string IniDocument::serialize() const {
+  // One allocation for the whole text: a large file is never copied while it grows.
   std::u16string text;
-  text.reserve(length);
+  text.reserve(serializedLength());
   for (const Section& section : sections_) {
     text += u'[';
     text += section.name;

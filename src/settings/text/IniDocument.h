@@ -50,6 +50,8 @@ class IniDocument {
 
   // Every line ends with CR LF; each section is followed by an empty line.
   std::u16string serialize() const;
+  // The length of that text, in code units.
+  std::size_t serializedLength() const;
 
  private:
   struct Line {

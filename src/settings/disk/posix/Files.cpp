@@ -1,5 +1,6 @@
 #include "settings/disk/posix/Files.h"
 
+#include "settings/text/Room.h"
 #include "settings/text/Utf.h"
 
 #include <dirent.h>
@@ -71,6 +72,7 @@ Outcome<std::string> readToEnd(int fd, const std::u16string& path, std::uint64_t
   if (S_ISDIR(info.st_mode)) return cannotOpen(path, causeOf(EISDIR));
   if (static_cast<std::uint64_t>(info.st_size) > limit) return cannotOpen(path, causeOf(EFBIG));
   std::string bytes;
+  if (!haveRoomFor({static_cast<std::size_t>(info.st_size)})) return cannotOpen(path, causeOf(ENOMEM));
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {

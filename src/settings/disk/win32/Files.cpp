@@ -1,5 +1,7 @@
 #include "settings/disk/win32/Files.h"
 
+#include "settings/text/Room.h"
+
 #include "settings/disk/win32/Errors.h"
 #include "settings/disk/win32/Folder.h"
 
@@ -63,6 +65,7 @@ Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uin
   if (static_cast<std::uint64_t>(size.QuadPart) > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
   if (Outcome<> moved = moveTo(file, 0, path); !moved) return readingError(path);
   std::string bytes;
+  if (!haveRoomFor({static_cast<std::size_t>(size.QuadPart)})) return readingError(path, ERROR_NOT_ENOUGH_MEMORY);
   bytes.reserve(static_cast<std::size_t>(size.QuadPart));
   char buffer[65536];
   for (;;) {
