@@ -412,6 +412,55 @@ TEST_F(AutoRunTest, AFileTooLargeToReadGivesTheBoxAtAnUnattendedStartAndAtSave) 
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
 }
 
+// The largest file the program reads, in the shape that would cost the
+// most to hold (nothing but empty sections) and in the most a file that is
+// read may build (as many sections and lines as a document takes, the rest
+// one value): an unattended start either makes its request from it or
+// gives the box saying the file is too large, and never ends without a word
+// (the 32-bit program, in its 2 GiB, above all).
+TEST_F(AutoRunTest, AnUnattendedStartOnTheLargestFileOfEachShapeRequestsOrGivesTheBox) {
+  constexpr std::size_t kLargest = std::size_t{100} << 20;
+  constexpr std::size_t kMostSections = std::size_t{1} << 18;
+  constexpr std::size_t kMostLines = std::size_t{1} << 21;
+  const std::string autoRun = "[Auto]\r\nType=1\r\nDescription=largest\r\n";
+  std::string emptySections = autoRun;
+  emptySections.reserve(kLargest);
+  while (emptySections.size() + 3 < kLargest - 4096) emptySections += "[]\n";
+  std::string atTheBounds = autoRun;
+  atTheBounds.reserve(kLargest);
+  for (std::size_t i = 1; i < kMostSections; ++i) atTheBounds += "[]\r\n";
+  for (std::size_t i = kMostSections + 3; i < kMostLines; ++i) atTheBounds += "=\r\n";
+  atTheBounds += "k=" + std::string(kLargest - 4096 - atTheBounds.size(), 'v') + "\r\n";
+  std::wstring tooLarge = L"ファイル \"" + SettingsFile() + L"\" を開けません。 " + FileTooLargeCause();
+  if (tooLarge.back() > L'.') tooLarge += L'.';
+  struct Shape {
+    const char* name;
+    const std::string* text;
+    bool read;
+  };
+  for (const Shape& shape : {Shape{"empty sections", &emptySections, false}, Shape{"at the bounds", &atTheBounds, true}}) {
+    SCOPED_TRACE(shape.name);
+    PutSettings(*shape.text);
+    Program program(L"/A");
+    if (shape.read) {
+      EXPECT_EQ(program.WaitForExit(120000), 0);
+      const std::vector<Request> requests = program.Requests();
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].description, u"largest");
+    } else {
+      const Box box = program.WaitForBox(120000);
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box.text, tooLarge);
+      Program::Answer(box);
+      ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+      ASSERT_TRUE(program.WaitForWindow());
+      EXPECT_TRUE(program.Requests().empty());
+      CloseWithExitButton(program);
+    }
+    EXPECT_EQ(ReadFileBytes(SettingsFile()).size(), shape.text->size());
+  }
+}
+
 // A writer holding the file so that nobody may read it, longer than the
 // program waits (it lets go once the box is up): the unattended read gives
 // up after about two seconds with the box, and the window answers
