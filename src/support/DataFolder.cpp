@@ -2,8 +2,10 @@
 
 #include "support/Handles.h"
 #include "support/NtFiles.h"
+#include "support/RemotePaths.h"
 #include "support/SpecialFolders.h"
 #include "support/UserAccess.h"
+#include "support/UserToken.h"
 
 #include <windows.h>
 
@@ -57,11 +59,36 @@ support::UniqueFile OpenOrMakeLevel(HANDLE parent, std::wstring_view name) {
   return std::move(support::OpenInFolder(parent, name, how).file);
 }
 
+// Whether the folder is on another computer, by its spelling or its drive.
+bool OnAnotherComputer(const std::wstring& folder) {
+  const std::u16string spelled(folder.begin(), folder.end());
+  if (support::mayBeOnAnotherComputer(spelled)) return true;
+  const std::size_t at = spelled.size() > 4 && spelled[1] != u':' ? 4 : 0;
+  const wchar_t root[] = {folder.size() > at ? folder[at] : L'\0', L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 }  // namespace
 
 bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
   const auto base = GetSpecialFolder(allUsers ? FolderKind::CommonAppData : FolderKind::AppData);
   if (!base) return false;
+  std::wstring path = *base + kVendorFolder;
+  path += L'\\';
+  path += name;
+  path += L'\\';
+  (allUsers ? CommonDataFolder : UserDataFolder) = path;
+  // On another computer, the levels are made as the user, never as the
+  // administrator; with no token of the user's at hand (the shell not up
+  // yet), nothing is reached there now, and the settings file's own read
+  // or save (which waits for the shell) makes the folder's case known.
+  support::UniqueToken user;
+  if (OnAnotherComputer(*base)) {
+    user = support::UsersOwnToken(0);
+    if (!user) return true;
+  }
+  const support::Impersonating asTheUser(user.get());
+  if (!asTheUser.holds()) return true;
   support::UniqueFile level(CreateFileW(base->c_str(), FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -69,11 +96,6 @@ bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
   for (const std::wstring_view levelName : {std::wstring_view(kVendorFolder + 1), std::wstring_view(name)}) {
     if (level) level = OpenOrMakeLevel(level.get(), levelName);
   }
-  std::wstring path = *base + kVendorFolder;
-  path += L'\\';
-  path += name;
-  path += L'\\';
-  (allUsers ? CommonDataFolder : UserDataFolder) = path;
   return DirectoryExists(path);
 }
 

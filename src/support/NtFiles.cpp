@@ -36,8 +36,11 @@ UNICODE_STRING counted(std::wstring_view text) noexcept {
   return string;
 }
 
+// One component naming a file of its own: no separator, and no colon,
+// which would name a stream of another file (whose folder checks nothing
+// but the right to add a file).
 bool isOneName(std::wstring_view name) noexcept {
-  return !name.empty() && name.size() < 0x7FFF && name.find_first_of(L"\\/") == std::wstring_view::npos &&
+  return !name.empty() && name.size() < 0x7FFF && name.find_first_of(L"\\/:") == std::wstring_view::npos &&
          name != L"." && name != L"..";
 }
 
@@ -83,6 +86,7 @@ Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) n
 }
 
 DWORD RenameInFolder(HANDLE file, HANDLE folder, std::wstring_view name, bool replace) noexcept {
+  if (folder != nullptr && !isOneName(name)) return ERROR_INVALID_NAME;
   // The layout of the system's FILE_RENAME_INFORMATION, the name after it.
   struct Header {
     BOOLEAN replaceIfExists;

@@ -45,7 +45,7 @@ struct Opened {
 };
 
 // Opens name in the open folder. The name is one component: one with a
-// separator in it is refused. The handle works as CreateFileW's does
+// separator or a colon (a stream) in it is refused. The handle works as CreateFileW's does
 // (synchronous, with a file position). It never waits for another
 // program's opportunistic lock to be broken: that is a sharing violation.
 Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) noexcept;

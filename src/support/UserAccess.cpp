@@ -64,7 +64,9 @@ DWORD RightsKeptFromLowerLevels(PSECURITY_DESCRIPTOR descriptor, DWORD tokenLeve
   if (tokenLevel >= level) return 0;
   constexpr DWORD kKept = READ_CONTROL | SYNCHRONIZE;
   DWORD denied = 0;
-  if (policy & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) denied |= FILE_GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER;
+  // Under no write up, every right beyond reading and executing counts as
+  // a write (FILE_DELETE_CHILD too), as Windows counts them.
+  if (policy & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) denied |= FILE_ALL_ACCESS & ~(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
   if (policy & SYSTEM_MANDATORY_LABEL_NO_READ_UP) denied |= FILE_GENERIC_READ;
   if (policy & SYSTEM_MANDATORY_LABEL_NO_EXECUTE_UP) denied |= FILE_GENERIC_EXECUTE;
   return denied & ~kKept;

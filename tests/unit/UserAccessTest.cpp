@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the entries grant; reading stays.
         AccessCase{"AFileLabelledHighWithNoWriteUp", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",
                    FILE_WRITE_DATA, false, true},
+        AccessCase{"AFolderLabelledHighWithNoWriteUpKeepsItsNamesFromRemoval",
+                   L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)", FILE_DELETE_CHILD, false, true},
         AccessCase{"AFolderLabelledHighWithNoWriteUp", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",
                    FILE_ADD_FILE, false, true},
         AccessCase{"ThatFileTheUserMayStillRead", L"O:MEG:BAD:(A;;FA;;;ME)(A;;FA;;;BA)S:(ML;;NW;;;HI)",

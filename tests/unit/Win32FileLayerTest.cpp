@@ -2,6 +2,10 @@
 // where that computer judges the user and a rename goes by the folder's
 // full path; and where a symbolic link that leads nowhere yet leads.
 #include "settings/disk/win32/Links.h"
+#include "support/RemotePaths.h"
+#include "settings/SettingsFile.h"
+#include "support/Handles.h"
+#include "TestFiles.h"
 #include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
 #include "TestText.h"
@@ -11,32 +15,149 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using settings::Outcome;
 using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
+// A token that stands for the user in a test: this process's own,
+// duplicated for impersonation (Wine gives every process one token).
+support::UniqueToken standInUserToken() {
+  HANDLE own = nullptr;
+  HANDLE duplicate = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own)) return {};
+  const support::UniqueToken process(own);
+  if (!DuplicateTokenEx(process.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
+                        TokenImpersonation, &duplicate)) {
+    return {};
+  }
+  return support::UniqueToken(duplicate);
+}
+
+// The token's own identity, which every handle to it shares.
+LUID identityOf(HANDLE token) {
+  TOKEN_STATISTICS statistics{};
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenStatistics, &statistics, sizeof statistics, &size)) return {};
+  return statistics.TokenId;
+}
+
 // Tells the layer the folder is on another computer (or not), that the
-// user may do nothing, and notes how each file took its name.
+// user may do nothing, gives it the user's token (or none), and notes how
+// each file took its name and what token each step was made as.
 class ElsewhereAndRefused final : public settings::FileSystemSeam {
  public:
-  explicit ElsewhereAndRefused(bool remote) : remote_(remote) {}
+  explicit ElsewhereAndRefused(bool remote, bool withUserToken = true)
+      : remote_(remote), user_(withUserToken ? standInUserToken() : support::UniqueToken()) {}
   bool remote(bool) override { return remote_; }
   bool userMay(bool) override { return false; }
   void renaming(const std::u16string& name, bool byFullPath) override {
     renamed = name;
     renamedByFullPath = byFullPath;
   }
+  std::optional<void*> userToken() override { return user_.get(); }
+  void stepMade(const char* step) override {
+    HANDLE thread = nullptr;
+    bool asTheUser = false;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &thread)) {
+      const support::UniqueToken owned(thread);
+      const LUID id = identityOf(owned.get());
+      const LUID user = identityOf(user_.get());
+      asTheUser = user_ && id.LowPart == user.LowPart && id.HighPart == user.HighPart;
+    }
+    steps.push_back({step, asTheUser});
+  }
   std::u16string renamed;
   std::optional<bool> renamedByFullPath;
+  std::vector<std::pair<std::string, bool>> steps;  // each step, and whether made as the user
 
  private:
   bool remote_;
+  support::UniqueToken user_;
 };
+
+// On another computer every step of a read and a save (a plain file's, a
+// file with two names changed in place, a record's) is made as the user's
+// own token, from the first open of a path spelled for another computer
+// ("\\?\unix\..." here, which is no drive letter's); none as the process.
+// Where no such token can be had, the error names the folder, and no step
+// is made there at all.
+TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
+  const TempFolder folder("remote-as-user");
+  const fs::path file = folder.file("Tolvane.ini");
+  writeBytes(file, "[Auto]\r\nType=1\r\n");
+  std::wstring unixPath = testing_support::wine::unixPathOf(file);
+  ASSERT_FALSE(unixPath.empty());
+  for (wchar_t& c : unixPath) c = c == L'/' ? L'\\' : c;
+  const std::u16string spelled = u"\\\\?\\unix" + std::u16string(unixPath.begin(), unixPath.end());
+  ASSERT_TRUE(support::mayBeOnAnotherComputer(spelled));
+  ElsewhereAndRefused elsewhere(true);
+  ASSERT_TRUE(passed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(elsewhere), spelled,
+                                                       "[Auto]\r\nType=2\r\n")));
+  ASSERT_TRUE(testing_support::makeHardLink(file, folder.file("other-name.ini")));
+  {
+    auto files = settings::platformFileSystemWith(elsewhere);
+    auto opened = settings::SettingsFile::open(spelled, *files);
+    ASSERT_TRUE(passed(opened));
+    opened->writeInteger(u"Auto", u"Type", 3);
+    ASSERT_TRUE(passed(opened->writeBack()));
+  }
+  EXPECT_EQ(readBytes(file), "[Auto]\r\nType=3\r\n\r\n");
+  EXPECT_EQ(readBytes(folder.file("other-name.ini")), "[Auto]\r\nType=3\r\n\r\n");
+  ASSERT_FALSE(elsewhere.steps.empty());
+  std::set<std::string> kinds;
+  for (const auto& [step, asTheUser] : elsewhere.steps) {
+    EXPECT_TRUE(asTheUser) << step;
+    kinds.insert(step);
+  }
+  for (const char* step : {"learn where it leads", "open the folder", "look", "read", "stamp", "create", "rename",
+                           "open in place", "read own", "remove own", "list"}) {
+    EXPECT_EQ(kinds.count(step), 1u) << step << " was never made";
+  }
+  // No token of the user's: refused, naming the folder, and nothing made.
+  ElsewhereAndRefused noUser(true, false);
+  const std::string before = readBytes(file);
+  const Outcome<> refused =
+      settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(noUser), spelled, "[Auto]\r\nType=4\r\n");
+  ASSERT_FALSE(refused);
+  const std::u16string folderShown = spelled.substr(4, spelled.size() - 4 - std::u16string(u"\\Tolvane.ini").size());
+  EXPECT_EQ(refused.error().message(), u"ファイル \"" + folderShown + u"\\Tolvane.ini\" に書き込めません。 フォルダー \"" +
+                                           folderShown + u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。");
+  const auto read = settings::SettingsFile::open(spelled, *settings::platformFileSystemWith(noUser));
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(noUser.steps.empty());
+  EXPECT_EQ(readBytes(file), before);
+}
+
+// A name with a colon would be a stream of another file (x.dat:s), which a
+// folder's check of the right to add a file does not cover: refused at
+// each place a name reaches the layer (the settings path, a step in the
+// folder), and nothing is made.
+TEST(StreamNames, ANameWithAColonIsRefusedAndNothingIsMade) {
+  const TempFolder folder("stream-names");
+  writeBytes(folder.file("x.dat"), "the user's");
+  const std::u16string stream = folder.file("x.dat").u16string() + u":s";
+  EXPECT_FALSE(settings::SettingsFile::open(stream));
+  EXPECT_FALSE(settings::saveKeepingOneTextWhole(settings::platformFileSystem(), stream, "[Auto]\r\n"));
+  auto place = settings::platformFileSystem().findToRead(folder.file("x.dat").u16string());
+  ASSERT_TRUE(passed(place) && *place);
+  settings::Folder& opened = *(*place)->folder;
+  EXPECT_FALSE(opened.read(u"x.dat:s"));
+  EXPECT_FALSE(opened.openInPlace(u"x.dat:s"));
+  EXPECT_FALSE(opened.createTemporary(u"x.dat:s", 0));
+  EXPECT_FALSE(opened.readOwn(u"x.dat:s", 100));
+  EXPECT_EQ(readBytes(folder.file("x.dat")), "the user's");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"x.dat"});
+}
 
 TEST(RemoteFolder, TheServerJudgesTheUserAndTheFileTakesItsNameByTheFullPath) {
   const TempFolder folder("remote");

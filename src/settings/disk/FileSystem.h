@@ -223,6 +223,13 @@ class FileSystemSeam {
     static_cast<void>(name);
     static_cast<void>(byFullPath);
   }
+  // The token a step on another computer is made as, in place of the one
+  // the system has for the user (a value; null: none); the layer keeps a
+  // copy of its own. Nothing: the system's.
+  virtual std::optional<void*> userToken() { return std::nullopt; }
+  // A step on the disk is being made (after the thread took on whatever
+  // token it is made as).
+  virtual void stepMade(const char* step) { static_cast<void>(step); }
 };
 
 // The platform's own file system.

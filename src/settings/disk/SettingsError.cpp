@@ -56,6 +56,10 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
   return SettingsError(describe(u"に書き込めません。", path, cause) + u" " + outcome + kept, cause);
 }
 
+std::u16string notReachableAsTheUser(const std::u16string& folder) {
+  return u"フォルダー \"" + shown(folder) + u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。";
+}
+
 SettingsError recordNameTaken(const std::u16string& path, const std::u16string& inTheWay) {
   const std::u16string cause = u"変更の記録に使う名前 \"" + shown(inTheWay) + u"\" に、別のファイルかフォルダーがあります。";
   return SettingsError(describe(u"に書き込めません。", path, cause), cause);

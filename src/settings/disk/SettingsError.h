@@ -45,6 +45,9 @@ SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16strin
 // something not the program's stands under the name of its record, at
 // inTheWay: the file or folder is named, and left as it is.
 SettingsError recordNameTaken(const std::u16string& path, const std::u16string& inTheWay);
+// The cause where a folder on another computer cannot be reached as the
+// user (the program never reaches it as the administrator).
+std::u16string notReachableAsTheUser(const std::u16string& folder);
 // The cause where the system has no words for an error code.
 std::u16string unnamedCause(unsigned long code);
 // The system's own words for its error code (Windows' code, or errno).

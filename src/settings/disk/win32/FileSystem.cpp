@@ -1,12 +1,14 @@
 // The file layer on Windows: where a path leads, and its folder opened and
 // checked for the operation; every step after that is the folder's.
 #include "settings/disk/FileSystem.h"
+#include "support/RemotePaths.h"
 #include "settings/disk/win32/Errors.h"
 #include "settings/disk/win32/Files.h"
 #include "settings/disk/win32/Folder.h"
 #include "settings/disk/win32/Links.h"
 
 #include "support/NtFiles.h"
+#include "support/UserToken.h"
 
 #include <windows.h>
 
@@ -19,6 +21,10 @@ constexpr DWORD kToRead = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
 constexpr DWORD kToSave = kToRead | FILE_ADD_FILE;
 // A chain of links longer than this is taken for a loop.
 constexpr int kMostLinksFollowed = 40;
+// A start at logon may come before the user's shell is up: it is waited
+// for this long, off the window's thread, before a folder on another
+// computer is given up.
+constexpr DWORD kShellWaitMs = 60000;
 
 // What a file put in another's place takes over from it.
 // An encrypted one is made encrypted (EFS) from its first byte.
@@ -27,11 +33,14 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// Opened by its path only to learn where it leads; no other opener is in
-// the way.
-support::UniqueFile openToLearnOf(const std::u16string& path) {
-  return support::UniqueFile(
-      CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// Whether the path is on a drive that is a network drive (mapped, or a
+// substitute for a share).
+bool onNetworkDrive(const std::u16string& path) {
+  // "C:\...", or "\\?\C:\..." and the like, as mayBeOnAnotherComputer takes them.
+  const std::u16string_view rest = std::u16string_view(path).substr(path.size() > 4 && path[1] != u':' ? 4 : 0);
+  if (rest.size() < 3) return false;
+  const wchar_t root[] = {static_cast<wchar_t>(rest[0]), L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
 class Win32FileSystem final : public FileSystem {
@@ -39,21 +48,31 @@ class Win32FileSystem final : public FileSystem {
   explicit Win32FileSystem(FileSystemSeam* seam) : seam_(seam) {}
 
   Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) override {
-    const support::UniqueFile file = openToLearnOf(path);
+    // A name with a colon is a stream of another file.
+    if (support::isStreamName(partsOf(path).name)) return readingError(path, ERROR_INVALID_NAME);
+    UserToken user;
+    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, partsOf(path).folder, path); !reached) {
+      return cannotOpen(path, reached.error().cause());
+    }
+    DWORD error = ERROR_SUCCESS;
+    const support::UniqueFile file = openToLearnOf(user, path, error);
     if (!file) {
-      const DWORD error = GetLastError();
       if (isMissing(error)) return std::optional<ReadPlace>();
       return readingError(path, error);
     }
     Outcome<std::u16string> where = finalPathOf(file.get(), path);
     if (!where) return cannotOpen(path, where.error().cause());
     const PathParts parts = partsOf(*where);
-    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToRead, path);
+    if (support::isStreamName(parts.name)) return readingError(path, ERROR_INVALID_NAME);
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToRead, path);
     if (!folder) return cannotOpen(path, folder.error().cause());
     return std::optional<ReadPlace>(ReadPlace{std::move(*folder), parts.name});
   }
 
-  Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override { return targetAt(path, path, 0); }
+  Outcome<SaveTarget> findSaveTarget(const std::u16string& path) override {
+    UserToken user;
+    return targetAt(user, path, path, 0);
+  }
 
   void pause(std::chrono::milliseconds time) noexcept override { Sleep(static_cast<DWORD>(time.count())); }
 
@@ -64,43 +83,116 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
-  // The folder at path, opened for access and checked to be a folder. Every
-  // error names shownAs.
-  Outcome<std::unique_ptr<Win32Folder>> openFolder(const std::u16string& path, DWORD access,
+  // Once a step of the operation may reach another computer, this one and
+  // every later one is made as the user's own token; with none to be had,
+  // the operation ends here, having reached nothing there. folder: what the
+  // error names.
+  Outcome<> reachAsTheUser(UserToken& user, const std::u16string& folder, const std::u16string& shownAs) {
+    if (user) return {};
+    support::UniqueToken token;
+    const std::optional<void*> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
+    if (!told) {
+      token = support::UsersOwnToken(kShellWaitMs);
+    } else if (*told != nullptr) {
+      HANDLE copy = nullptr;
+      if (DuplicateHandle(GetCurrentProcess(), *told, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        token.reset(copy);
+      }
+    }
+    if (!token) return cannotOpen(shownAs, notReachableAsTheUser(folder));
+    user = std::make_shared<const support::UniqueToken>(std::move(token));
+    return {};
+  }
+
+  // The same where the path's spelling or its drive may lead to another
+  // computer: decided before anything is opened by it.
+  Outcome<> reachAsTheUserIfRemote(UserToken& user, const std::u16string& path, const std::u16string& folder,
+                                   const std::u16string& shownAs) {
+    if (user || (!support::mayBeOnAnotherComputer(path) && !onNetworkDrive(path))) return {};
+    return reachAsTheUser(user, folder, shownAs);
+  }
+
+  // Opened by its path only to learn where it leads; no other opener is in
+  // the way. error: the system's, where it cannot be opened.
+  support::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
+    const Step made(user, seam_, "learn where it leads");
+    if (!made.holds()) {
+      error = ERROR_ACCESS_DENIED;
+      return {};
+    }
+    support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    error = file ? ERROR_SUCCESS : GetLastError();
+    return file;
+  }
+
+  // The folder at path, opened for access and checked to be a folder; one
+  // on another computer only as the user (opened again so, where the system
+  // said so only once it was open). Every error names shownAs.
+  Outcome<std::unique_ptr<Win32Folder>> openFolder(UserToken& user, const std::u16string& path, DWORD access,
                                                    const std::u16string& shownAs) {
-    support::UniqueFile handle(CreateFileW(wide(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return writingError(shownAs);
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs);
-    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
-    const std::wstring final = support::FinalPathOf(handle.get());
-    const bool saidRemote = support::OnRemoteVolume(handle.get());
-    const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
-    if (seam_ != nullptr) seam_->folderOpened(path);
-    return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote, seam_);
+    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, path, shownAs); !reached) {
+      return cannotWrite(shownAs, reached.error().cause());
+    }
+    for (;;) {
+      const bool asTheUser = static_cast<bool>(user);
+      DWORD error = ERROR_SUCCESS;
+      support::UniqueFile handle;
+      {
+        const Step made(user, seam_, "open the folder");
+        if (!made.holds()) return writingError(shownAs, ERROR_ACCESS_DENIED);
+        handle.reset(CreateFileW(wide(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        error = GetLastError();
+      }
+      if (!handle) return writingError(shownAs, error);
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs);
+      if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
+      const std::wstring final = support::FinalPathOf(handle.get());
+      const bool saidRemote = support::OnRemoteVolume(handle.get());
+      const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
+      if (remote && !asTheUser) {
+        if (Outcome<> reached = reachAsTheUser(user, path, shownAs); !reached) {
+          return cannotWrite(shownAs, reached.error().cause());
+        }
+        continue;
+      }
+      if (seam_ != nullptr) seam_->folderOpened(path);
+      return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote, user,
+                                           seam_);
+    }
   }
 
   // The save's target where path leads; every error names shownAs, the
   // path the save was asked for.
-  Outcome<SaveTarget> targetAt(const std::u16string& path, const std::u16string& shownAs, int linksFollowed) {
-    const support::UniqueFile file = openToLearnOf(path);
+  Outcome<SaveTarget> targetAt(UserToken& user, const std::u16string& path, const std::u16string& shownAs,
+                               int linksFollowed) {
+    // The path asked for, or where a link leads: a name with a colon is a
+    // stream of another file, which the folder's check does not cover.
+    if (support::isStreamName(partsOf(path).name)) return writingError(shownAs, ERROR_INVALID_NAME);
+    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, partsOf(path).folder, shownAs); !reached) {
+      return cannotWrite(shownAs, reached.error().cause());
+    }
+    DWORD error = ERROR_SUCCESS;
+    const support::UniqueFile file = openToLearnOf(user, path, error);
     if (file) {
       Outcome<std::u16string> where = finalPathOf(file.get(), path);
       if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
-      return existingTarget(partsOf(*where), shownAs);
+      return existingTarget(user, partsOf(*where), shownAs);
     }
     // Only "no such file" means there is none yet; any other refusal
     // (access denied, a loop of links, a missing folder) ends the save.
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return writingError(shownAs);
+    if (error != ERROR_FILE_NOT_FOUND) return writingError(shownAs, error);
     if (linksFollowed == kMostLinksFollowed) return writingError(shownAs, ERROR_CANT_RESOLVE_FILENAME);
-    return missingTarget(path, shownAs, linksFollowed);
+    return missingTarget(user, path, shownAs, linksFollowed);
   }
 
   // A file stands there: it is judged as it stands in its folder, opened
   // and checked, under its name there.
-  Outcome<SaveTarget> existingTarget(const PathParts& parts, const std::u16string& shownAs) {
-    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToSave, shownAs);
+  Outcome<SaveTarget> existingTarget(UserToken& user, const PathParts& parts, const std::u16string& shownAs) {
+    if (support::isStreamName(parts.name)) return writingError(shownAs, ERROR_INVALID_NAME);
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
     if (!folder) return folder.error();
     Win32Folder& checked = **folder;
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
@@ -134,9 +226,10 @@ class Win32FileSystem final : public FileSystem {
   // the save then makes the file, or a link there leads nowhere yet: the
   // file is made where it leads, and the link stays. Either way the folder
   // the file will be made in is opened and checked before anything is made.
-  Outcome<SaveTarget> missingTarget(const std::u16string& path, const std::u16string& shownAs, int linksFollowed) {
+  Outcome<SaveTarget> missingTarget(UserToken& user, const std::u16string& path, const std::u16string& shownAs,
+                                    int linksFollowed) {
     const PathParts parts = partsOf(path);
-    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(parts.folder, kToSave, shownAs);
+    Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
     if (!folder) return folder.error();
     Win32Folder& checked = **folder;
     const support::Opened there = checked.lookAt(parts.name);
@@ -144,12 +237,14 @@ class Win32FileSystem final : public FileSystem {
       BY_HANDLE_FILE_INFORMATION information{};
       if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs);
       // Made meanwhile: a file like any other.
-      if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return targetAt(path, shownAs, ++linksFollowed);
+      if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return targetAt(user, path, shownAs, ++linksFollowed);
+      }
       const std::optional<std::u16string> leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
       if (!leadsTo) return writingError(shownAs, ERROR_NOT_SUPPORTED);
-      return targetAt(*leadsTo, shownAs, ++linksFollowed);
+      return targetAt(user, *leadsTo, shownAs, ++linksFollowed);
     }
-    if (there.leadsNowhere()) return madeThroughTheLink(checked, parts.name, path, shownAs, linksFollowed);
+    if (there.leadsNowhere()) return madeThroughTheLink(user, checked, parts.name, path, shownAs, linksFollowed);
     if (!there.nameNotFound()) return writingError(shownAs, there.error());
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     SaveTarget target;
@@ -165,20 +260,29 @@ class Win32FileSystem final : public FileSystem {
   // call made the file, only the system's answer to the making tells; only
   // a file made here is removed again (when it is closed), and where the
   // system says it made none, the file that is there now is the target.
-  Outcome<SaveTarget> madeThroughTheLink(Win32Folder& folder, const std::u16string& name, const std::u16string& path,
-                                         const std::u16string& shownAs, int linksFollowed) {
+  Outcome<SaveTarget> madeThroughTheLink(UserToken& user, Win32Folder& folder, const std::u16string& name,
+                                         const std::u16string& path, const std::u16string& shownAs,
+                                         int linksFollowed) {
+    // The probe is made in the folder the link is in, which must take a
+    // file from the user: checked before anything is made there.
+    if (!folder.userMay(folder.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     support::OpenHow how;
     how.access = FILE_READ_ATTRIBUTES | DELETE;
     how.disposition = FILE_OPEN_IF;
-    support::Opened made = support::OpenInFolder(folder.handle(), toWide(name), how);
+    support::Opened made;
+    {
+      const Step step(user, seam_, "make through the link");
+      if (!step.holds()) return writingError(shownAs, ERROR_ACCESS_DENIED);
+      made = support::OpenInFolder(folder.handle(), toWide(name), how);
+    }
     if (!made) return writingError(shownAs, made.error());
-    if (!made.created) return targetAt(path, shownAs, ++linksFollowed);
+    if (!made.created) return targetAt(user, path, shownAs, ++linksFollowed);
     static_cast<void>(support::MarkForRemoval(made.file.get(), true));
     Outcome<std::u16string> where = finalPathOf(made.file.get(), path);
     made.file.reset();
     if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
     const PathParts parts = partsOf(*where);
-    Outcome<std::unique_ptr<Win32Folder>> target = openFolder(parts.folder, kToSave, shownAs);
+    Outcome<std::unique_ptr<Win32Folder>> target = openFolder(user, parts.folder, kToSave, shownAs);
     if (!target) return target.error();
     if (!(*target)->userMay((*target)->handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     SaveTarget missing;

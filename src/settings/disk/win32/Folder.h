@@ -5,18 +5,36 @@
 
 #include "support/Handles.h"
 #include "support/NtFiles.h"
+#include "support/UserToken.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace settings {
 
+// The user's own token that every step of one read or save is made as,
+// once a step may reach another computer; null: the process's own.
+using UserToken = std::shared_ptr<const support::UniqueToken>;
+
+// One step on the disk, made as the operation's token (and told to the
+// seam): the thread impersonates it from here to the end of the scope.
+class Step {
+ public:
+  Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexcept;
+  bool holds() const noexcept { return as_.holds(); }
+
+ private:
+  support::Impersonating as_;
+};
+
 class Win32Folder final : public Folder {
  public:
   // path: where the folder was opened, as the system names it (its final
-  // path), for messages and for a rename on another computer.
-  Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, FileSystemSeam* seam);
+  // path), for messages and for a rename on another computer. user: the
+  // token every step here is made as (never null when remote).
+  Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, UserToken user, FileSystemSeam* seam);
 
   HANDLE handle() const { return handle_.get(); }
   bool remote() const { return remote_; }
@@ -55,9 +73,13 @@ class Win32Folder final : public Folder {
   // opens a link's target anyway (Wine does), the file the name holds.
   bool isOwnFileHere(HANDLE file, const std::u16string& name) const;
 
+  // The step, made as the folder's token.
+  Step step(const char* what) const noexcept { return Step(user_, seam_, what); }
+
   support::UniqueFile handle_;
   std::u16string path_;
   bool remote_;
+  UserToken user_;
   FileSystemSeam* seam_;
 };
 

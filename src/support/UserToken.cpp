@@ -1,0 +1,84 @@
+#include "support/UserToken.h"
+
+#include "support/UserAccess.h"
+
+namespace support {
+namespace {
+
+// The user a token stands for, in the buffer; null where it cannot say.
+PSID UserOf(HANDLE token, unsigned char (&buffer)[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE]) noexcept {
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+}
+
+bool DwordOf(HANDLE token, TOKEN_INFORMATION_CLASS what, DWORD& value) noexcept {
+  DWORD size = 0;
+  return GetTokenInformation(token, what, &value, sizeof value, &size) != FALSE;
+}
+
+DWORD IntegrityOf(HANDLE token) noexcept {
+  alignas(void*) unsigned char buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return 0;
+  const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+  const UCHAR parts = *GetSidSubAuthorityCount(sid);
+  return parts == 0 ? 0 : *GetSidSubAuthority(sid, parts - 1u);
+}
+
+}  // namespace
+
+bool IsUsersOwnToken(HANDLE token) noexcept {
+  HANDLE own = nullptr;
+  if (token == nullptr || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return false;
+  const UniqueToken process(own);
+  alignas(void*) unsigned char ours[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  alignas(void*) unsigned char theirs[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  const PSID ourUser = UserOf(process.get(), ours);
+  const PSID theirUser = UserOf(token, theirs);
+  if (ourUser == nullptr || theirUser == nullptr || !EqualSid(ourUser, theirUser)) return false;
+  DWORD elevated = 1;
+  DWORD type = TokenElevationTypeFull;
+  if (!DwordOf(token, TokenElevation, elevated) || elevated != 0) return false;
+  if (!DwordOf(token, TokenElevationType, type) || type == TokenElevationTypeFull) return false;
+  const DWORD level = IntegrityOf(token);
+  if (level < kMediumIntegrity || level >= kHighIntegrity) return false;
+  DWORD ourSession = 0;
+  DWORD theirSession = 1;
+  return DwordOf(process.get(), TokenSessionId, ourSession) && DwordOf(token, TokenSessionId, theirSession) &&
+         ourSession == theirSession;
+}
+
+UniqueToken UsersOwnToken(DWORD waitMs) noexcept {
+  constexpr DWORD kLookEveryMs = 250;
+  HWND shell = GetShellWindow();
+  for (DWORD waited = 0; shell == nullptr && waited < waitMs; waited += kLookEveryMs) {
+    Sleep(kLookEveryMs);
+    shell = GetShellWindow();
+  }
+  DWORD processId = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &processId) == 0) return {};
+  const UniqueProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  HANDLE token = nullptr;
+  if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return {};
+  const UniqueToken shellToken(token);
+  if (!IsUsersOwnToken(shellToken.get())) return {};
+  HANDLE duplicate = nullptr;
+  if (!DuplicateTokenEx(shellToken.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
+                        TokenImpersonation, &duplicate)) {
+    return {};
+  }
+  return UniqueToken(duplicate);
+}
+
+Impersonating::Impersonating(HANDLE token) noexcept {
+  if (token == nullptr) return;
+  active_ = SetThreadToken(nullptr, token) != FALSE;
+  holds_ = active_;
+}
+
+Impersonating::~Impersonating() {
+  if (active_) RevertToSelf();
+}
+
+}  // namespace support

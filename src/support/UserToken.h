@@ -1,0 +1,42 @@
+#pragma once
+// The user's own unelevated token, for the steps the program makes on
+// another computer. A share (another computer's, or this computer's own
+// reached by a network name) judges the token that reaches it, and would
+// see the administrator's: so every step there is made while the thread
+// impersonates the user's own token, and where that cannot be had the
+// folder is not reached at all.
+#include "support/Handles.h"
+
+#include <windows.h>
+
+namespace support {
+
+// The token of the user's shell (the process of the shell's window, which
+// holds the user's own token: the linked token an elevated process has is
+// only good for identification), checked before use: the same user as
+// this process, not elevated, of medium integrity, in the same session;
+// duplicated for impersonation. The shell may not be up yet (a start at
+// logon): it is waited for up to waitMs. Empty where no such token is had.
+UniqueToken UsersOwnToken(DWORD waitMs) noexcept;
+
+// Whether the token may stand for this process's user on another computer:
+// the checks above, on any token.
+bool IsUsersOwnToken(HANDLE token) noexcept;
+
+// The calling thread impersonates the token for the owner's lifetime, and
+// is itself again on every path out. A null token impersonates nothing.
+class Impersonating {
+ public:
+  explicit Impersonating(HANDLE token) noexcept;
+  ~Impersonating();
+  Impersonating(const Impersonating&) = delete;
+  Impersonating& operator=(const Impersonating&) = delete;
+  // False where the system refused: the steps must not be made then.
+  bool holds() const noexcept { return holds_; }
+
+ private:
+  bool active_ = false;
+  bool holds_ = true;
+};
+
+}  // namespace support
