@@ -96,7 +96,9 @@ TEST_F(WaitingStepTest, ACloseWhileASaveWaitsEndsTheProgram) {
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(L"new");
   {
-    support::UniqueFile holder = OpenAsReader(SettingsFile(), 0);
+    // A reader sharing everything, as a scanner: the save waits to replace
+    // the file while it is open.
+    support::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(holder);
     program.Click(ui::kIdButtonSave);
     Pause(100);
