@@ -11,7 +11,7 @@ TOLVANE_PACKAGES=(
   wine64 fonts-wine fonts-ipafont-gothic
   xvfb xdotool x11-apps x11-utils imagemagick
   zip osslsigncode openssl wixl msitools faketime
-  ansible ansible-lint yamllint
+  ansible ansible-lint yamllint libxml2-utils
 )
 
 say() { printf '%s\n' "$*" >&2; }
