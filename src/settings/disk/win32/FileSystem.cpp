@@ -89,7 +89,7 @@ class Win32FileSystem final : public FileSystem {
   // error names.
   Outcome<> reachAsTheUser(UserToken& user, const std::u16string& folder, const std::u16string& shownAs) {
     if (user) return {};
-    support::UniqueToken token;
+    UserToken token;
     const std::optional<void*> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
     if (!told) {
       token = support::UsersOwnToken(kShellWaitMs);
@@ -100,7 +100,7 @@ class Win32FileSystem final : public FileSystem {
       }
     }
     if (!token) return cannotOpen(shownAs, notReachableAsTheUser(folder));
-    user = std::make_shared<const support::UniqueToken>(std::move(token));
+    user = std::move(token);
     return {};
   }
 
@@ -159,8 +159,11 @@ class Win32FileSystem final : public FileSystem {
         continue;
       }
       if (seam_ != nullptr) seam_->folderOpened(path);
-      return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote, user,
-                                           seam_);
+      // Where the user's token could not be handed on, nothing is reached.
+      UserToken folderUser = anotherHandleTo(user);
+      if (user && !folderUser) return writingError(shownAs, ERROR_ACCESS_DENIED);
+      return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote,
+                                           std::move(folderUser), seam_);
     }
   }
 

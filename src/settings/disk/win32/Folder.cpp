@@ -32,8 +32,16 @@ constexpr ULONG kOwnFile = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
 
 }  // namespace
 
-Step::Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexcept
-    : as_(user ? user->get() : nullptr) {
+UserToken anotherHandleTo(const UserToken& user) noexcept {
+  HANDLE copy = nullptr;
+  if (!user || !DuplicateHandle(GetCurrentProcess(), user.get(), GetCurrentProcess(), &copy, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return UserToken(copy);
+}
+
+Step::Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexcept : as_(user.get()) {
   if (seam != nullptr) seam->stepMade(what);
 }
 

@@ -15,8 +15,12 @@
 namespace settings {
 
 // The user's own token that every step of one read or save is made as,
-// once a step may reach another computer; null: the process's own.
-using UserToken = std::shared_ptr<const support::UniqueToken>;
+// once a step may reach another computer; none: the process's own. Each
+// folder of the operation holds a handle of its own to it.
+using UserToken = support::UniqueToken;
+
+// Another handle to the same token (none for none).
+UserToken anotherHandleTo(const UserToken& user) noexcept;
 
 // One step on the disk, made as the operation's token (and told to the
 // seam): the thread impersonates it from here to the end of the scope.
