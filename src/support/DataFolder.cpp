@@ -88,7 +88,6 @@ bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
     if (!user) return true;
   }
   const support::Impersonating asTheUser(user.get());
-  if (!asTheUser.holds()) return true;
   support::UniqueFile level(CreateFileW(base->c_str(), FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

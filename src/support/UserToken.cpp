@@ -2,6 +2,8 @@
 
 #include "support/UserAccess.h"
 
+#include <cstdlib>
+
 namespace support {
 namespace {
 
@@ -73,8 +75,8 @@ UniqueToken UsersOwnToken(DWORD waitMs) noexcept {
 
 Impersonating::Impersonating(HANDLE token) noexcept {
   if (token == nullptr) return;
-  active_ = SetThreadToken(nullptr, token) != FALSE;
-  holds_ = active_;
+  active_ = SetThreadToken(nullptr, token) != FALSE || ImpersonateAnonymousToken(GetCurrentThread()) != FALSE;
+  if (!active_) std::abort();
 }
 
 Impersonating::~Impersonating() {

@@ -25,18 +25,19 @@ bool IsUsersOwnToken(HANDLE token) noexcept;
 
 // The calling thread impersonates the token for the owner's lifetime, and
 // is itself again on every path out. A null token impersonates nothing.
+// Where the system will not let the thread take the token on, it takes on
+// the anonymous one, which reaches nothing of anybody's, so that no step is
+// ever made as the administrator instead; where not even that is let, the
+// process ends, as it does when its runtime fails.
 class Impersonating {
  public:
   explicit Impersonating(HANDLE token) noexcept;
   ~Impersonating();
   Impersonating(const Impersonating&) = delete;
   Impersonating& operator=(const Impersonating&) = delete;
-  // False where the system refused: the steps must not be made then.
-  bool holds() const noexcept { return holds_; }
 
  private:
   bool active_ = false;
-  bool holds_ = true;
 };
 
 }  // namespace support

@@ -116,10 +116,6 @@ class Win32FileSystem final : public FileSystem {
   // the way. error: the system's, where it cannot be opened.
   support::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
     const Step made(user, seam_, "learn where it leads");
-    if (!made.holds()) {
-      error = ERROR_ACCESS_DENIED;
-      return {};
-    }
     support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     error = file ? ERROR_SUCCESS : GetLastError();
@@ -140,7 +136,6 @@ class Win32FileSystem final : public FileSystem {
       support::UniqueFile handle;
       {
         const Step made(user, seam_, "open the folder");
-        if (!made.holds()) return writingError(shownAs, ERROR_ACCESS_DENIED);
         handle.reset(CreateFileW(wide(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         error = GetLastError();
@@ -275,7 +270,6 @@ class Win32FileSystem final : public FileSystem {
     support::Opened made;
     {
       const Step step(user, seam_, "make through the link");
-      if (!step.holds()) return writingError(shownAs, ERROR_ACCESS_DENIED);
       made = support::OpenInFolder(folder.handle(), toWide(name), how);
     }
     if (!made) return writingError(shownAs, made.error());

@@ -19,14 +19,6 @@ support::OpenHow opening(ACCESS_MASK access, ULONG options) {
   return how;
 }
 
-// An open the step could not be made for (its thread could not take on
-// the user's token): refused.
-support::Opened refusedOpen() {
-  support::Opened refused;
-  refused.status = static_cast<NTSTATUS>(0xC0000022);  // STATUS_ACCESS_DENIED
-  return refused;
-}
-
 // Files of the program's own: never through a link at their name.
 constexpr ULONG kOwnFile = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
 
@@ -61,14 +53,13 @@ bool Win32Folder::userMayRemove(HANDLE file) const {
 
 support::Opened Win32Folder::lookAt(const std::u16string& name) const {
   const Step made = step("look");
-  if (!made.holds()) return refusedOpen();
   return support::OpenInFolder(handle(), toWide(name),
                                opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
 }
 
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   const Step made = step("rename");
-  if (!made.holds() || support::isStreamName(name)) return ERROR_ACCESS_DENIED;
+  if (support::isStreamName(name)) return ERROR_INVALID_NAME;
   if (seam_ != nullptr) seam_->renaming(name, remote_);
   if (remote_) return support::RenameInFolder(file, nullptr, toWide(pathOf(name)), replacing);
   return support::RenameInFolder(file, handle(), toWide(name), replacing);
@@ -93,7 +84,6 @@ bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
 
 Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& name) {
   const Step made = step("read");
-  if (!made.holds()) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   // Everything shared: a writer that lets others read is no reason to wait.
   const support::Opened opened =
       support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
@@ -111,7 +101,6 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
 
 Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name) {
   const Step made = step("stamp");
-  if (!made.holds()) return writingError(pathOf(name), ERROR_ACCESS_DENIED);
   const support::Opened opened =
       support::OpenInFolder(handle(), toWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
   if (!opened) {
@@ -125,7 +114,6 @@ Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name)
 
 Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string& name) {
   const Step made = step("open in place");
-  if (!made.holds()) return writingError(pathOf(name), ERROR_ACCESS_DENIED);
   // Readers may go on reading; nobody else writes meanwhile.
   support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
   how.share = FILE_SHARE_READ;
@@ -138,7 +126,6 @@ Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string
 Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::u16string& name,
                                                                      std::uint32_t attributes) {
   const Step made = step("create");
-  if (!made.holds()) return cannotCreate(pathOf(name), causeOf(ERROR_ACCESS_DENIED));
   support::UserOwnedSecurity security;
   support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
                                  FILE_NON_DIRECTORY_FILE);
@@ -157,7 +144,6 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
 
 Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
   const Step made = step("read own");
-  if (!made.holds()) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   const support::Opened opened = support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, kOwnFile));
   if (!opened) {
     // A folder under the name is not the program's either.
@@ -177,7 +163,6 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
 
 Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const Step made = step("remove own");
-  if (!made.holds()) return writingError(pathOf(name), ERROR_ACCESS_DENIED);
   const support::Opened opened = support::OpenInFolder(
       handle(), toWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
   if (!opened) {
@@ -195,7 +180,6 @@ Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
 
 std::vector<std::u16string> Win32Folder::namesBeginningWith(std::u16string_view start) {
   const Step made = step("list");
-  if (!made.holds()) return {};
   std::vector<std::wstring> names;
   std::vector<std::u16string> found;
   if (!support::NamesInFolder(handle(), names)) return found;

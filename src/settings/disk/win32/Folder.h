@@ -27,7 +27,6 @@ UserToken anotherHandleTo(const UserToken& user) noexcept;
 class Step {
  public:
   Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexcept;
-  bool holds() const noexcept { return as_.holds(); }
 
  private:
   support::Impersonating as_;
