@@ -2,7 +2,6 @@
 
 #include "support/Handles.h"
 #include "support/NtFiles.h"
-#include "support/RemotePaths.h"
 #include "support/SpecialFolders.h"
 #include "support/UserAccess.h"
 #include "support/UserToken.h"
@@ -59,15 +58,6 @@ support::UniqueFile OpenOrMakeLevel(HANDLE parent, std::wstring_view name) {
   return std::move(support::OpenInFolder(parent, name, how).file);
 }
 
-// Whether the folder is on another computer, by its spelling or its drive.
-bool OnAnotherComputer(const std::wstring& folder) {
-  const std::u16string spelled(folder.begin(), folder.end());
-  if (support::mayBeOnAnotherComputer(spelled)) return true;
-  const std::size_t at = spelled.size() > 4 && spelled[1] != u':' ? 4 : 0;
-  const wchar_t root[] = {folder.size() > at ? folder[at] : L'\0', L':', L'\\', L'\0'};
-  return GetDriveTypeW(root) == DRIVE_REMOTE;
-}
-
 }  // namespace
 
 bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
@@ -83,7 +73,7 @@ bool PrepareDataFolder(const std::wstring& name, bool allUsers) {
   // yet), nothing is reached there now, and the settings file's own read
   // or save (which waits for the shell) makes the folder's case known.
   support::UniqueToken user;
-  if (OnAnotherComputer(*base)) {
+  if (support::MayReachAnotherComputer(*base)) {
     user = support::UsersOwnToken(0);
     if (!user) return true;
   }

@@ -1,5 +1,6 @@
 #include "support/UserToken.h"
 
+#include "support/RemotePaths.h"
 #include "support/UserAccess.h"
 
 #include <cstdlib>
@@ -29,6 +30,16 @@ DWORD IntegrityOf(HANDLE token) noexcept {
 }
 
 }  // namespace
+
+bool MayReachAnotherComputer(std::wstring_view path) noexcept {
+  const std::u16string_view spelled(reinterpret_cast<const char16_t*>(path.data()), path.size());
+  if (mayBeOnAnotherComputer(spelled)) return true;
+  // "C:\...", or "\\?\C:\..." and the like: the drive letter's root.
+  const std::size_t at = path.size() > 4 && path[1] != L':' ? 4 : 0;
+  if (path.size() < at + 3) return false;
+  const wchar_t root[] = {path[at], L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
 
 bool IsUsersOwnToken(HANDLE token) noexcept {
   HANDLE own = nullptr;

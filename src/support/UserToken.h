@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace support {
 
 // The token of the user's shell (the process of the shell's window, which
@@ -18,6 +20,11 @@ namespace support {
 // duplicated for impersonation. The shell may not be up yet (a start at
 // logon): it is waited for up to waitMs. Empty where no such token is had.
 UniqueToken UsersOwnToken(DWORD waitMs) noexcept;
+
+// Whether a step by path may reach another computer: its spelling is no
+// drive letter's (mayBeOnAnotherComputer), or its drive is a network drive
+// (mapped, or a substitute for a share).
+bool MayReachAnotherComputer(std::wstring_view path) noexcept;
 
 // Whether the token may stand for this process's user on another computer:
 // the checks above, on any token.

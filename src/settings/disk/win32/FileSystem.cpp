@@ -33,16 +33,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// Whether the path is on a drive that is a network drive (mapped, or a
-// substitute for a share).
-bool onNetworkDrive(const std::u16string& path) {
-  // "C:\...", or "\\?\C:\..." and the like, as mayBeOnAnotherComputer takes them.
-  const std::u16string_view rest = std::u16string_view(path).substr(path.size() > 4 && path[1] != u':' ? 4 : 0);
-  if (rest.size() < 3) return false;
-  const wchar_t root[] = {static_cast<wchar_t>(rest[0]), L':', L'\\', L'\0'};
-  return GetDriveTypeW(root) == DRIVE_REMOTE;
-}
-
 class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(FileSystemSeam* seam) : seam_(seam) {}
@@ -108,7 +98,7 @@ class Win32FileSystem final : public FileSystem {
   // computer: decided before anything is opened by it.
   Outcome<> reachAsTheUserIfRemote(UserToken& user, const std::u16string& path, const std::u16string& folder,
                                    const std::u16string& shownAs) {
-    if (user || (!support::mayBeOnAnotherComputer(path) && !onNetworkDrive(path))) return {};
+    if (user || !support::MayReachAnotherComputer(toWide(path))) return {};
     return reachAsTheUser(user, folder, shownAs);
   }
 
