@@ -6,8 +6,8 @@
 namespace Kelmor {
 namespace {
 
-// The shell's number for each folder kind. A switch with no default, so a
-// kind added to the enum without its number here fails the build (-Wswitch).
+// The shell's CSIDL for each FolderKind. A switch with no default: an entry
+// added to the enum without its CSIDL here fails the build (-Wswitch).
 constexpr int ShellFolderOf(FolderKind kind) {
   switch (kind) {
     case FolderKind::Personal: return CSIDL_PERSONAL;

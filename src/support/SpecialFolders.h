@@ -1,5 +1,6 @@
 #pragma once
-// The shell's special folders, by kind.
+// Where the shell keeps the folders the program works in: the user's roaming
+// and local application data, the machine's, documents and pictures.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,9 @@ enum class FolderKind : std::uint8_t {
   CommonDocuments,
 };
 
-// The shell folder's path without a trailing separator; nothing when the
-// system cannot name it, so no caller builds folders on an empty base (which
-// would be the root of the current drive).
+// That folder's path, ending in its own name rather than a backslash.
+// Nothing when the shell has no path for it: a caller that went on with an
+// empty one would make its folders at the top of whatever drive is current.
 std::optional<std::wstring> GetSpecialFolder(FolderKind kind);
 
 }  // namespace Kelmor

@@ -31,15 +31,6 @@ DWORD LevelOf(PSID sid) noexcept {
   return parts == 0 ? 0 : *GetSidSubAuthority(sid, parts - 1u);
 }
 
-// The token's integrity level; medium where it cannot be learnt, which is
-// what the limited token of an administrator has.
-DWORD IntegrityLevelOf(HANDLE token) noexcept {
-  alignas(void*) unsigned char buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return kMediumIntegrity;
-  return LevelOf(reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid);
-}
-
 // The rights a mandatory label keeps from a token below its level: what its
 // policy names (write, read, execute, as the file's rights map them; the
 // right to read the descriptor and to wait stay).
@@ -74,6 +65,13 @@ DWORD RightsKeptFromLowerLevels(PSECURITY_DESCRIPTOR descriptor, DWORD tokenLeve
 
 }  // namespace
 
+std::optional<DWORD> IntegrityLevelOf(HANDLE token) noexcept {
+  alignas(void*) unsigned char buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return std::nullopt;
+  return LevelOf(reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid);
+}
+
 bool TokenMay(HANDLE token, DWORD integrityLevel, PSECURITY_DESCRIPTOR descriptor, DWORD desired) noexcept {
   if (token == nullptr) return true;
   GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
@@ -103,7 +101,8 @@ bool UserMay(HANDLE object, DWORD desired) noexcept {
     return false;
   }
   const UniqueLocalMemory<PSECURITY_DESCRIPTOR> owned(descriptor);
-  return TokenMay(user.get(), IntegrityLevelOf(user.get()), owned.get(), desired);
+  // Medium where it cannot be learnt: what an administrator's limited token has.
+  return TokenMay(user.get(), IntegrityLevelOf(user.get()).value_or(kMediumIntegrity), owned.get(), desired);
 }
 
 UserOwnedSecurity::UserOwnedSecurity() noexcept {

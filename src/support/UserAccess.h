@@ -7,11 +7,17 @@
 // integrity label included, on the handle the step then goes through.
 #include <windows.h>
 
+#include <optional>
+
 namespace support {
 
 // Integrity levels, as the last part of their SIDs (S-1-16-...).
 inline constexpr DWORD kMediumIntegrity = 0x2000;
 inline constexpr DWORD kHighIntegrity = 0x3000;
+
+// The token's integrity level (the last part of its label's SID); nothing
+// where it cannot be learnt.
+std::optional<DWORD> IntegrityLevelOf(HANDLE token) noexcept;
 
 // Whether a token of that integrity level is granted every right of
 // desired by the descriptor: its access entries, and its mandatory label

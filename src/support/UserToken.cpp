@@ -20,15 +20,6 @@ bool DwordOf(HANDLE token, TOKEN_INFORMATION_CLASS what, DWORD& value) noexcept 
   return GetTokenInformation(token, what, &value, sizeof value, &size) != FALSE;
 }
 
-DWORD IntegrityOf(HANDLE token) noexcept {
-  alignas(void*) unsigned char buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return 0;
-  const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
-  const UCHAR parts = *GetSidSubAuthorityCount(sid);
-  return parts == 0 ? 0 : *GetSidSubAuthority(sid, parts - 1u);
-}
-
 }  // namespace
 
 bool MayReachAnotherComputer(std::wstring_view path) noexcept {
@@ -54,7 +45,7 @@ bool IsUsersOwnToken(HANDLE token) noexcept {
   DWORD type = TokenElevationTypeFull;
   if (!DwordOf(token, TokenElevation, elevated) || elevated != 0) return false;
   if (!DwordOf(token, TokenElevationType, type) || type == TokenElevationTypeFull) return false;
-  const DWORD level = IntegrityOf(token);
+  const DWORD level = IntegrityLevelOf(token).value_or(0);
   if (level < kMediumIntegrity || level >= kHighIntegrity) return false;
   DWORD ourSession = 0;
   DWORD theirSession = 1;

@@ -92,7 +92,6 @@ void TMainForm::StartSettingsWork(SettingsWorker::Work work) {
   const std::optional<SettingsWorker::Job> notStarted = settingsWorker_.Start(std::move(job));
   if (!notStarted) {
     settingsBusy_ = true;
-    finishing_ = work == SettingsWorker::Work::Finish;
     SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
     return;
   }
@@ -120,7 +119,6 @@ void TMainForm::OnSettingsDone() {
   KillTimer(window_, kTimerLeaveSettingsWork);
   const SettingsWorker::Job job = settingsWorker_.Finish();
   settingsBusy_ = false;
-  finishing_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);
   if (saveAfterFinishing_) {
     saveAfterFinishing_ = false;

@@ -294,14 +294,15 @@ void TMainForm::OnCommand(int id, int code, HWND control) {
   if (busy_) return;
   // The start's finishing of an interrupted change holds back only a save,
   // which follows it.
-  if (finishing_ && id == kIdButtonSave) {
+  const bool finishing = settingsWorker_.Doing(SettingsWorker::Work::Finish);
+  if (finishing && id == kIdButtonSave) {
     if (code == BN_CLICKED) saveAfterFinishing_ = true;
     return;
   }
   // While other work on the settings file runs, neither button starts
   // anything: the last save's values are the ones on disk when it ends,
   // and the unattended start's request follows its read.
-  if (settingsBusy_ && !finishing_ && (id == kIdButtonExecute || id == kIdButtonSave)) return;
+  if (settingsBusy_ && !finishing && (id == kIdButtonExecute || id == kIdButtonSave)) return;
   switch (id) {
     case kIdButtonExecute:
       if (code == BN_CLICKED) ButtonClick(control);
@@ -365,7 +366,6 @@ void TMainForm::OnSettingsWorkOutlived() {
   KillTimer(window_, kTimerSettingsTakeLong);
   workLeftRunning_ = settingsWorker_.Abandon();
   settingsBusy_ = false;
-  finishing_ = false;
   ShowWindow(window_, SW_HIDE);
   if (IsScreenCursorBusy()) SetScreenCursorBusy(false);
   DestroyWindow(window_);

@@ -101,9 +101,7 @@ class TMainForm {
   // The settings file's work (a save, the unattended start's read, or the
   // start's finishing of an interrupted change) runs.
   bool settingsBusy_ = false;
-  // The settings file's work is the start's finishing; a click on Save
-  // made meanwhile.
-  bool finishing_ = false;
+  // A click on Save made while the start's finishing runs.
   bool saveAfterFinishing_ = false;
   bool closeWhenIdle_ = false;
   bool workLeftRunning_ = false;

@@ -49,6 +49,9 @@ class SettingsWorker {
   // failed, its message naming the file and the system's words for why.
   std::optional<Job> Start(Job job);
 
+  // Whether that work is running.
+  bool Doing(Work work) const { return thread_ && job_ && job_->work == work; }
+
   // For the window, once the message has arrived: waits for the thread to
   // end (it has only to return), and answers the job as it ended.
   Job Finish();

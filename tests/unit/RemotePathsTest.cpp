@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace {
@@ -32,9 +33,6 @@ TEST(RemotePaths, EverySpellingButADriveLettersMayReachAnotherComputer) {
       u"C:relative\\x",
       u"",
   };
-  for (const std::u16string& path : remote) {
-    EXPECT_TRUE(support::mayBeOnAnotherComputer(path)) << std::string(path.begin(), path.end());
-  }
   const std::u16string local[] = {
       u"C:\\Users\\u\\AppData\\Roaming\\Kelmor Project\\Tol\\Tolvane.ini",
       u"d:/synced/Tolvane.ini",
@@ -42,8 +40,11 @@ TEST(RemotePaths, EverySpellingButADriveLettersMayReachAnotherComputer) {
       u"\\\\.\\C:\\x",
       u"\\??\\Z:\\x",
   };
-  for (const std::u16string& path : local) {
-    EXPECT_FALSE(support::mayBeOnAnotherComputer(path)) << std::string(path.begin(), path.end());
+  using Paths = std::span<const std::u16string>;
+  for (const auto& [paths, onAnother] : {std::pair{Paths(remote), true}, std::pair{Paths(local), false}}) {
+    for (const std::u16string& path : paths) {
+      EXPECT_EQ(support::mayBeOnAnotherComputer(path), onAnother) << std::string(path.begin(), path.end());
+    }
   }
 }
 

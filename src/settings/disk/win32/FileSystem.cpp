@@ -79,16 +79,8 @@ class Win32FileSystem final : public FileSystem {
   // error names.
   Outcome<> reachAsTheUser(UserToken& user, const std::u16string& folder, const std::u16string& shownAs) {
     if (user) return {};
-    UserToken token;
     const std::optional<void*> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
-    if (!told) {
-      token = support::UsersOwnToken(kShellWaitMs);
-    } else if (*told != nullptr) {
-      HANDLE copy = nullptr;
-      if (DuplicateHandle(GetCurrentProcess(), *told, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-        token.reset(copy);
-      }
-    }
+    UserToken token = told ? anotherHandleTo(*told) : support::UsersOwnToken(kShellWaitMs);
     if (!token) return cannotOpen(shownAs, notReachableAsTheUser(folder));
     user = std::move(token);
     return {};
@@ -145,7 +137,7 @@ class Win32FileSystem final : public FileSystem {
       }
       if (seam_ != nullptr) seam_->folderOpened(path);
       // Where the user's token could not be handed on, nothing is reached.
-      UserToken folderUser = anotherHandleTo(user);
+      UserToken folderUser = anotherHandleTo(user.get());
       if (user && !folderUser) return writingError(shownAs, ERROR_ACCESS_DENIED);
       return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote,
                                            std::move(folderUser), seam_);

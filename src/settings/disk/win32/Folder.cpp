@@ -24,10 +24,10 @@ constexpr ULONG kOwnFile = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
 
 }  // namespace
 
-UserToken anotherHandleTo(const UserToken& user) noexcept {
+UserToken anotherHandleTo(HANDLE user) noexcept {
   HANDLE copy = nullptr;
-  if (!user || !DuplicateHandle(GetCurrentProcess(), user.get(), GetCurrentProcess(), &copy, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS)) {
+  if (user == nullptr ||
+      !DuplicateHandle(GetCurrentProcess(), user, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return {};
   }
   return UserToken(copy);
@@ -42,7 +42,7 @@ Win32Folder::Win32Folder(support::UniqueFile handle, std::u16string path, bool r
     : handle_(std::move(handle)), path_(std::move(path)), remote_(remote), user_(std::move(user)), seam_(seam) {}
 
 bool Win32Folder::userMay(HANDLE object, DWORD desired) const {
-  if (remote_) return true;
+  if (remote_) return static_cast<bool>(user_);
   const bool answer = support::UserMay(object, desired);
   return seam_ != nullptr ? seam_->userMay(answer) : answer;
 }

@@ -20,7 +20,7 @@ namespace settings {
 using UserToken = support::UniqueToken;
 
 // Another handle to the same token (none for none).
-UserToken anotherHandleTo(const UserToken& user) noexcept;
+UserToken anotherHandleTo(HANDLE user) noexcept;
 
 // One step on the disk, made as the operation's token (and told to the
 // seam): the thread impersonates it from here to the end of the scope.
@@ -43,9 +43,10 @@ class Win32Folder final : public Folder {
   bool remote() const { return remote_; }
 
   // Whether the user may do desired to the object open in this folder, or
-  // to the folder itself. On another computer that computer judges the
-  // user at each step, as the same account reaches it elevated or not, and
-  // its security names its own accounts: no check here then.
+  // to the folder itself. On another computer every step is made as the
+  // user's own token, so that computer judges the user (a check here of
+  // its descriptor would judge another object, by accounts of its own):
+  // allowed there only as long as the folder holds that token.
   bool userMay(HANDLE object, DWORD desired) const;
   // Whether the user may take away the file open in this folder: DELETE on
   // it, or FILE_DELETE_CHILD on the folder.
