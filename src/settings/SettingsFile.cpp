@@ -47,17 +47,15 @@ class SettingsFile::Rewritten final : public NewText {
 Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files) {
   BusyPatience patience(files);
   const Outcome<std::optional<ReadPlace>> place = files.findToRead(path);
-  if (!place) return place.error();
-  if (!*place) return SettingsFile(files, std::move(path), std::nullopt, patience);
+  PASS_ON_FAILURE(place);
+  if (!place->has_value()) return SettingsFile(files, std::move(path), std::nullopt, patience);
   Folder& folder = *(*place)->folder;
   const std::u16string& name = (*place)->name;
-  if (Outcome<> finished = settings::finishInterruptedChange(folder, name, patience); !finished) {
-    return finished.error();
-  }
+  PASS_ON_FAILURE(settings::finishInterruptedChange(folder, name, patience));
   Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
   // The user knows the file by the path, not by where its links lead.
-  if (!read) return cannotOpen(path, read.error().cause());
-  if (!*read) return SettingsFile(files, std::move(path), std::nullopt, patience);
+  PASS_ON_FAILURE_AS(cannotOpen, path, read);
+  if (!read->has_value()) return SettingsFile(files, std::move(path), std::nullopt, patience);
   if (!haveRoomToDecode((*read)->bytes)) return tooLargeToRead(path);
   DecodedText decoded = decodeText((*read)->bytes);
   std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));

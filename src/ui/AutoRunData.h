@@ -16,23 +16,23 @@ std::u16string SettingsPathIn(std::u16string_view dataFolder);
 
 // Open on one settings file for as long as a handler needs it: loaded whole
 // when opened (so a save keeps every other section), written only by
-// WriteBack, released by the destructor on every path.
+// writeBack, released by the destructor on every path.
 class AutoRunFile {
  public:
-  static settings::Outcome<AutoRunFile> Open(std::u16string path,
+  static settings::Outcome<AutoRunFile> open(std::u16string path,
                                              settings::FileSystem& files = settings::platformFileSystem());
 
   // Each answers the saved value, or the window's current one when the file
   // has none (or, for the kind, no integer).
-  restore::RestorePointKind ReadKind(restore::RestorePointKind current) const;
-  std::u16string ReadDescription(std::u16string_view current) const;
+  restore::RestorePointKind readKind(restore::RestorePointKind current) const;
+  std::u16string readDescription(std::u16string_view current) const;
 
-  void WriteKind(restore::RestorePointKind kind);
-  void WriteDescription(std::u16string_view description);
+  void writeKind(restore::RestorePointKind kind);
+  void writeDescription(std::u16string_view description);
   // Writes the file so that its old text or its new one stands whole on
   // disk at every moment. A failure's message says what the file then
   // holds (see settings::saveKeepingOneTextWhole).
-  settings::Outcome<> WriteBack();
+  settings::Outcome<> writeBack();
 
  private:
   explicit AutoRunFile(settings::SettingsFile file) : file_(std::move(file)) {}

@@ -23,18 +23,18 @@ void SettingsWorker::Do(Job& job) {
   }
   if (job.work == Work::Save) {
     const settings::Outcome<> saved = SaveAutoRunData(job.path, job.kind, job.description);
-    job.failed = !saved;
-    if (!saved) job.message = saved.error().message();
+    job.failed = !saved.has_value();
+    if (job.failed) job.message = saved.error().message();
     return;
   }
-  const settings::Outcome<AutoRunFile> file = AutoRunFile::Open(job.path);
-  job.failed = !file;
-  if (!file) {
+  const settings::Outcome<AutoRunFile> file = AutoRunFile::open(job.path);
+  job.failed = !file.has_value();
+  if (job.failed) {
     job.message = file.error().message();
     return;
   }
-  job.kind = file->ReadKind(job.kind);
-  job.description = file->ReadDescription(job.description);
+  job.kind = file->readKind(job.kind);
+  job.description = file->readDescription(job.description);
 }
 
 SettingsWorker::~SettingsWorker() { Abandon(); }

@@ -53,39 +53,39 @@ TEST_F(AutoRunDataTest, ReadsTheSavedValuesAndTheWindowsOwnWhereTheFileHasNone) 
     SCOPED_TRACE(row.name);
     std::filesystem::remove(file);
     if (row.bytes != nullptr) writeBytes(file, row.bytes);
-    const auto autoRun = AutoRunFile::Open(path);
+    const auto autoRun = AutoRunFile::open(path);
     ASSERT_TRUE(passed(autoRun));
-    EXPECT_EQ(autoRun->ReadKind(kCurrentKind), row.kind);
-    EXPECT_EQ(autoRun->ReadDescription(u16(kCurrentDescription)), u16(row.description));
+    EXPECT_EQ(autoRun->readKind(kCurrentKind), row.kind);
+    EXPECT_EQ(autoRun->readDescription(u16(kCurrentDescription)), u16(row.description));
   }
 }
 
 TEST_F(AutoRunDataTest, ASaveWritesBothKeysAndKeepsEverythingElse) {
   writeBytes(file, "[Other]\r\nkeep=1\r\n[auto]\r\nDESCRIPTION=old\r\ntype=0\r\n");
   {
-    auto autoRun = AutoRunFile::Open(path);
+    auto autoRun = AutoRunFile::open(path);
     ASSERT_TRUE(passed(autoRun));
-    autoRun->WriteKind(2);
-    autoRun->WriteDescription(u"abc");
-    EXPECT_TRUE(passed(autoRun->WriteBack()));
+    autoRun->writeKind(2);
+    autoRun->writeDescription(u"abc");
+    EXPECT_TRUE(passed(autoRun->writeBack()));
   }
   EXPECT_EQ(readBytes(file), "[Other]\r\nkeep=1\r\n\r\n[auto]\r\nDescription=abc\r\nType=2\r\n\r\n");
 }
 
 TEST_F(AutoRunDataTest, ASaveIntoNoFileMakesTheAutoSection) {
-  auto autoRun = AutoRunFile::Open(path);
+  auto autoRun = AutoRunFile::open(path);
   ASSERT_TRUE(passed(autoRun));
-  autoRun->WriteKind(-1);
-  autoRun->WriteDescription(u"");
-  EXPECT_TRUE(passed(autoRun->WriteBack()));
+  autoRun->writeKind(-1);
+  autoRun->writeDescription(u"");
+  EXPECT_TRUE(passed(autoRun->writeBack()));
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=-1\r\nDescription=\r\n\r\n");
 }
 
 TEST_F(AutoRunDataTest, NothingIsWrittenWithoutUpdate) {
   {
-    auto autoRun = AutoRunFile::Open(path);
+    auto autoRun = AutoRunFile::open(path);
     ASSERT_TRUE(passed(autoRun));
-    autoRun->WriteKind(1);
+    autoRun->writeKind(1);
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

@@ -60,7 +60,7 @@ class FailingFileSystem final : public settings::FileSystem {
 
   settings::Outcome<std::optional<settings::ReadPlace>> findToRead(const std::u16string& path) override {
     auto place = real_.findToRead(path);
-    if (!place || !*place) return place;
+    if (!place.has_value() || !place->has_value()) return place;
     (*place)->folder = std::make_unique<FailingFolder>(std::move((*place)->folder), *this);
     return place;
   }
@@ -170,7 +170,7 @@ class FailingFileSystem final : public settings::FileSystem {
       if (auto error = owner_.busyRefusal(name)) return *error;
       if (auto error = owner_.failure(Step::OpenInPlace, name)) return *error;
       auto file = folder_->openInPlace(name);
-      if (!file) return file.error();
+      PASS_ON_FAILURE(file);
       inPlace_ = true;
       return std::unique_ptr<settings::OpenFile>(
           std::make_unique<FailingFile<settings::OpenFile>>(std::move(*file), name, Kind::InPlace, owner_));
@@ -189,7 +189,7 @@ class FailingFileSystem final : public settings::FileSystem {
         writeBytes(std::filesystem::path(owner_.takenName), "the user's");
       }
       auto file = folder_->createTemporary(name, attributes);
-      if (!file) return file.error();
+      PASS_ON_FAILURE(file);
       return std::unique_ptr<settings::TemporaryFile>(
           std::make_unique<FailingFile<settings::TemporaryFile>>(std::move(*file), name, kind, owner_));
     }

@@ -5,6 +5,7 @@
 // made in, removed from or changed in the decoy.
 #include "settings/disk/ChangeRecord.h"
 #include "settings/disk/FileSystem.h"
+#include "settings/disk/TemporaryNames.h"
 #include "settings/SettingsFile.h"
 #include "settings/disk/WholeTextSave.h"
 #include "TestFiles.h"

@@ -1,10 +1,15 @@
 // The settings layer's outcome: the standard's names for a value or an
 // error, and the promises a caller cannot break without the process ending.
+// Each promise is shown twice: broken, the process ends with its message;
+// kept, the same steps go on.
 #include "settings/disk/Outcome.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -25,21 +30,110 @@ TEST(Outcome, AValueOrAnErrorAsTheStandardsExpectedNamesThem) {
   const Outcome<> done;
   EXPECT_TRUE(done.has_value());
   const Outcome<> refused = SettingsError(u"no");
+  ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), u"no");
 }
 
-// Moved on, the obligation to look goes with it.
-TEST(Outcome, AMovedOutcomeIsLookedAtWhereItWent) {
-  Outcome<int> first = SettingsError(u"why");
-  Outcome<int> second = std::move(first);
-  EXPECT_FALSE(second);
+Outcome<> passedOn(Outcome<> step) {
+  PASS_ON_FAILURE(std::move(step));
+  return {};
 }
 
+Outcome<> reworded(Outcome<int> step) {
+  PASS_ON_FAILURE_AS(cannotWrite, u"C:\\a.ini", step);
+  return {};
+}
+
+// The one spelling of passing on: the same error, or the same cause and
+// refusal worded for the file the user knows.
+TEST(Outcome, AFailureIsPassedOnWhole) {
+  const Outcome<> passed = passedOn(SettingsError(u"why", u"cause", SettingsError::Refusal::Busy));
+  ASSERT_FALSE(passed.has_value());
+  EXPECT_EQ(passed.error().message(), u"why");
+  EXPECT_TRUE(passed.error().busy());
+  const Outcome<> named = reworded(SettingsError(u"why", u"cause", SettingsError::Refusal::NameTaken));
+  ASSERT_FALSE(named.has_value());
+  EXPECT_EQ(named.error().message(), u"ファイル \"C:\\a.ini\" に書き込めません。 cause");
+  EXPECT_TRUE(named.error().nameTaken());
+  EXPECT_TRUE(passedOn({}).has_value());
+  EXPECT_TRUE(reworded(1).has_value());
+}
+
+// A value that itself tests as a bool gives its outcome no test as one:
+// `now.value_or` and `now->value_or` would both compile.
+static_assert(!std::is_constructible_v<bool, Outcome<int>>);
+static_assert(!std::is_constructible_v<bool, Outcome<std::optional<int>>>);
+static_assert(!std::is_constructible_v<bool, Outcome<const char*>>);
+// The control: where the value does not test as one, the outcome does.
+static_assert(std::is_constructible_v<bool, Outcome<std::string>>);
+static_assert(std::is_constructible_v<bool, Outcome<>>);
+
 #ifndef _WIN32
+// A kept promise ends the child as it would end normally.
+#define EXPECT_GOES_ON(steps) EXPECT_EXIT({ steps std::exit(0); }, testing::ExitedWithCode(0), "")
+
 #ifndef NDEBUG
-TEST(OutcomeDeathTest, AnOutcomeNobodyLookedAtEndsTheProcess) {
+TEST(OutcomeDeathTest, AnOutcomeNobodyLookedAtEndsTheProcessASuccessToo) {
   EXPECT_DEATH({ const Outcome<> unread = SettingsError(u"why"); }, "an outcome was never looked at");
   EXPECT_DEATH({ const Outcome<int> unread = 1; }, "an outcome was never looked at");
+  EXPECT_DEATH({ const Outcome<> unread; }, "an outcome was never looked at");
+  EXPECT_GOES_ON({
+    const Outcome<> looked;
+    if (!looked.has_value()) std::abort();
+  });
+}
+
+TEST(OutcomeDeathTest, ReadingBeforeAskingEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        const Outcome<int> passed = 1;
+        if (*passed != 1) std::exit(1);
+      },
+      "an outcome was read before anyone asked whether it passed");
+  EXPECT_DEATH(
+      {
+        const Outcome<> failed = SettingsError(u"why");
+        if (failed.error().message().empty()) std::exit(1);
+      },
+      "an outcome was read before anyone asked whether it passed");
+  EXPECT_GOES_ON({
+    const Outcome<int> passed = 1;
+    if (!passed.has_value() || *passed != 1) std::abort();
+    const Outcome<> failed = SettingsError(u"why");
+    if (failed.has_value() || failed.error().message() != u"why") std::abort();
+  });
+}
+
+TEST(OutcomeDeathTest, AnyUseAfterAMoveEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        Outcome<std::string> first = std::string("made");
+        const Outcome<std::string> second = std::move(first);
+        second.ignore();
+        if (first.has_value()) std::exit(1);
+      },
+      "an outcome was used after it was moved from");
+  EXPECT_DEATH(
+      {
+        Outcome<> first;
+        const Outcome<> second = std::move(first);
+        second.ignore();
+        first.ignore();
+      },
+      "an outcome was used after it was moved from");
+  // The one moved to is asked afresh: an answer passed back is a new one.
+  EXPECT_DEATH(
+      {
+        Outcome<int> first = SettingsError(u"why");
+        first.ignore();
+        const Outcome<int> second = std::move(first);
+      },
+      "an outcome was never looked at");
+  EXPECT_GOES_ON({
+    Outcome<std::string> first = std::string("made");
+    const Outcome<std::string> second = std::move(first);
+    if (!second.has_value() || *second != "made") std::abort();
+  });
 }
 #endif
 
@@ -61,9 +155,18 @@ TEST(OutcomeDeathTest, AskingForTheSideItDoesNotHoldEndsTheProcess) {
   EXPECT_DEATH(
       {
         const Outcome<> passed;
+        passed.ignore();
         static_cast<void>(passed.error());
       },
       "the error of an outcome that passed");
+  EXPECT_GOES_ON({
+    Outcome<int> failed = SettingsError(u"why");
+    failed.ignore();
+    static_cast<void>(failed.error());
+    const Outcome<int> passed = 1;
+    passed.ignore();
+    static_cast<void>(passed.value());
+  });
 }
 #endif
 

@@ -10,7 +10,7 @@ namespace testing_support {
 
 template <class T>
 testing::AssertionResult passed(const settings::Outcome<T>& outcome) {
-  if (outcome) return testing::AssertionSuccess();
+  if (outcome.has_value()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << settings::utf16ToUtf8(outcome.error().message());
 }
 

@@ -171,10 +171,10 @@ std::string nextStartReads(const Layout& at) {
   EXPECT_TRUE(passed(settings::finishInterruptedChange(files, at.path())));
   const auto place = files.findToRead(at.path());
   EXPECT_TRUE(passed(place));
-  if (!place || !*place) return {};
+  if (!place.has_value() || !place->has_value()) return {};
   const auto read = (*place)->folder->read((*place)->name);
   EXPECT_TRUE(passed(read));
-  return read && *read ? (*read)->bytes : std::string();
+  return read.has_value() && read->has_value() ? (*read)->bytes : std::string();
 }
 
 // The one name the snapshot after has that the one before had not.
@@ -663,14 +663,15 @@ TEST(WholeTextSave, MessagesNameAPathAsTheUserKnowsIt) {
       {u"C:\\Users\\u\\Tolvane.ini", u"C:\\Users\\u\\Tolvane.ini"},
       {u"/home/u/Tolvane.ini", u"/home/u/Tolvane.ini"},
   };
+  const settings::SettingsError why(u"", u"why");
   for (const auto& [path, shown] : rows) {
     EXPECT_EQ(settings::cannotWrite(path, u"why").message(), unwritable(shown) + u" why");
     EXPECT_EQ(settings::cannotOpen(path, u"why").message(), u"ファイル \"" + shown + u"\" を開けません。 why");
-    const std::u16string inPlace = settings::cannotWriteInPlace(path, u"why", true, path + u".1.tmp").message();
+    const std::u16string inPlace = settings::cannotWriteInPlace(path, why, true, path + u".1.tmp").message();
     EXPECT_NE(inPlace.find(u"新しい内容は \"" + shown + u".1.tmp\" に残してあります。"), std::u16string::npos) << settings::utf16ToUtf8(inPlace);
   }
   // No copy could be written: the message names none.
-  EXPECT_EQ(settings::cannotWriteInPlace(u"C:\\a.ini", u"why", false, u"").message(),
+  EXPECT_EQ(settings::cannotWriteInPlace(u"C:\\a.ini", why, false, u"").message(),
             unwritable(u"C:\\a.ini") + u" why 元の内容に戻せませんでした。");
 }
 

@@ -23,7 +23,7 @@ class BusyPatience {
   auto retried(Step step) {
     for (;;) {
       auto outcome = step();
-      if (outcome || !outcome.error().busy() || !waitOnce()) return outcome;
+      if (outcome.has_value() || !outcome.error().busy() || !waitOnce()) return outcome;
     }
   }
 

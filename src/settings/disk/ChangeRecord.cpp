@@ -1,5 +1,7 @@
 #include "settings/disk/ChangeRecord.h"
 
+#include "settings/disk/TemporaryNames.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -125,7 +127,7 @@ Outcome<Finish> finishFor(const ReadChangeRecord& record, OpenFile& file, const 
   // Longer than any mixture of the two texts: written since.
   if (stamp.size > std::max(record.old->size(), record.text.size())) return Finish::Leave;
   const Outcome<std::string> current = file.readAll();
-  if (!current) return current.error();
+  PASS_ON_FAILURE(current);
   const bool due = *current != record.text && leftByTheChange(*current, *record.old, record.text);
   return due ? Finish::Write : Finish::Leave;
 }
@@ -190,13 +192,13 @@ ChangeRecord::ChangeRecord(FileSystem& files, Folder& folder, const std::u16stri
 ChangeRecord::~ChangeRecord() {
   // A record that cannot be removed now finishes nothing twice: by then the
   // file holds the new text, which the next start leaves as it finds it.
-  if (written_ && !kept_) patience_.retried([&] { return folder_.removeOwn(recordName_); }).ignore();
+  if (written_ && !kept_) patience_.retried([&] { return folder_.removeOwn(recordName_); }).ignore();  // harmless then
 }
 
 Outcome<> ChangeRecord::write(const FileStamp& file, std::string_view old, std::string_view text) {
   // In parts: the two texts are not copied into one more.
   Outcome<> written = writeNewFile(files_, folder_, recordName_, {changeRecordHeadOf(file, old, text), old, text});
-  written_ = static_cast<bool>(written);
+  written_ = written.has_value();
   return written;
 }
 
@@ -204,40 +206,41 @@ Outcome<> finishInterruptedChange(Folder& folder, const std::u16string& name, Bu
   const std::u16string recordName = changeRecordNameFor(name);
   const Outcome<std::optional<std::string>> bytes =
       patience.retried([&] { return folder.readOwn(recordName, kLargestChangeRecord); });
-  if (!bytes) return bytes.error();
-  if (!*bytes) return {};
+  PASS_ON_FAILURE(bytes);
+  if (!bytes->has_value()) return {};
   const ReadChangeRecord record = readChangeRecord(**bytes);
   if (!record.proven) return {};
   const Outcome<std::optional<FileStamp>> recordStamp = folder.stamp(recordName);
-  if (!recordStamp) return recordStamp.error();
+  PASS_ON_FAILURE(recordStamp);
   const Outcome<std::optional<FileStamp>> there = folder.stamp(name);
-  if (!there) return there.error();
-  if (*there && (*there)->sameFile(record.file)) {
+  PASS_ON_FAILURE(there);
+  if (there->has_value() && (*there)->sameFile(record.file)) {
     const Outcome<std::unique_ptr<OpenFile>> opened = patience.retried([&] { return folder.openInPlace(name); });
-    if (!opened) return opened.error();
+    PASS_ON_FAILURE(opened);
     OpenFile& file = **opened;
     // The name may have been given to another file since it was looked at.
     const Outcome<FileStamp> stamp = file.stamp();
-    if (!stamp) return stamp.error();
-    const Outcome<Finish> finish = stamp->sameFile(record.file) && *recordStamp
+    PASS_ON_FAILURE(stamp);
+    const Outcome<Finish> finish = stamp->sameFile(record.file) && recordStamp->has_value()
                                        ? finishFor(record, file, *stamp, **recordStamp)
                                        : Finish::Leave;
-    if (!finish) return finish.error();
+    PASS_ON_FAILURE(finish);
     if (*finish == Finish::Write) {
-      Outcome<> finished = file.writeAt(0, record.text);
-      if (finished) finished = file.setLength(record.text.size());
-      if (finished) finished = file.flush();
-      if (!finished) return finished.error();
+      PASS_ON_FAILURE(file.writeAt(0, record.text));
+      PASS_ON_FAILURE(file.setLength(record.text.size()));
+      PASS_ON_FAILURE(file.flush());
     }
   }
+  // A record left now is read again at the next start, which leaves a file
+  // already changed as it is.
   patience.retried([&] { return folder.removeOwn(recordName); }).ignore();
   return {};
 }
 
 Outcome<> finishInterruptedChange(FileSystem& files, const std::u16string& path) {
   const Outcome<std::optional<ReadPlace>> place = files.findToRead(path);
-  if (!place) return place.error();
-  if (!*place) return {};
+  PASS_ON_FAILURE(place);
+  if (!place->has_value()) return {};
   BusyPatience patience(files);
   return finishInterruptedChange(*(*place)->folder, (*place)->name, patience);
 }

@@ -17,7 +17,6 @@
 #include "settings/disk/Outcome.h"
 
 #include <chrono>
-#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -133,8 +132,9 @@ class Folder {
   // while someone else writes to it.
   virtual Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& name) = 0;
 
-  // Makes a temporary file that will take the name, with the attributes of
-  // a SaveTarget. The name is free now, or the error has nameTaken().
+  // Makes a temporary file under name (a temporary name, free now, or the
+  // error has nameTaken()), with the attributes of a SaveTarget; it takes
+  // the file's own name later (replace, takeName).
   virtual Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& name,
                                                                   std::uint32_t attributes) = 0;
 
@@ -245,18 +245,5 @@ SettingsError tooLargeToRead(const std::u16string& path);
 
 // The platform's file system, told by the seam (for tests).
 std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam);
-
-// Makes a file of that name that did not exist, holding the parts one after
-// the other on disk: written whole under a temporary name first, so that
-// the name only ever holds the whole file. Fails as takeName does, and
-// nothing of the file stays then.
-Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
-                       std::initializer_list<std::string_view> parts);
-
-// "<name>.<8 hex digits>.tmp": the only names the layer's users give their
-// temporary files and the copies a save keeps for the user; a leftover of a
-// killed process is known by it.
-std::u16string temporaryNameFor(FileSystem& files, const std::u16string& name);
-bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name);
 
 }  // namespace settings

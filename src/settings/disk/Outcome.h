@@ -1,23 +1,30 @@
 #pragma once
 // What a step of the settings layer answers: the value it made, or the error
 // that stopped it, with the names of the standard's std::expected (C++23;
-// the program is C++20): has_value(), value(), error(), value_or(), the
-// test as a bool, * and ->. The program is built without C++ exceptions
-// (their machinery would be a third of its file), so an error travels back
-// as a value, and the caller passes it on in one way:
+// the program is C++20): has_value(), value(), error(), value_or(), * and
+// ->. The program is built without C++ exceptions (their machinery would be
+// a third of its file), so an error travels back as a value, and a caller
+// passes it on in one way, with the macros at the end of this file:
 //
-//   if (!outcome) return outcome.error();
+//   PASS_ON_FAILURE(folder.flush());
+//   PASS_ON_FAILURE_AS(cannotWrite, path, opened);   // worded for path
 //
 // What the type keeps, and how:
-// - a call whose outcome is dropped outright does not compile
-//   ([[nodiscard]]); one whose failure is to be ignored says so: .ignore();
-// - an outcome that ends without anyone having asked whether it passed (one
-//   assigned and never read) ends the process with a message, in a build
-//   with assertions (the native tests run so), as LLVM's Error does;
+// - a call whose outcome is dropped outright does not compile in any build
+//   ([[nodiscard]], and -Werror=unused-result for every target of ours); one
+//   whose failure is of no account says why: .ignore() beside a comment;
+// - in a build with assertions (the native tests run so), as LLVM's
+//   Expected does: an outcome that ends without anyone having asked whether
+//   it passed (a success too) ends the process with a message; so does
+//   reading its value or its error before asking, and any use of an outcome
+//   after it was moved from (the obligation to look goes with the move);
 // - asking for the wrong side (value() of a failure, error() of a success)
 //   is a broken promise: the process ends at once, in every build, as the
 //   runtime's own failures end it;
-// - there is no Outcome<bool>: it would test as "passed", not as its value.
+// - there is no Outcome<bool>, and no test as a bool where the value itself
+//   tests as one (an int, an optional, a pointer): such an outcome answers
+//   has_value() only, so `now.value_or` and `now->value_or` cannot be
+//   mistaken for each other.
 #include "settings/disk/SettingsError.h"
 
 #include <optional>
@@ -33,27 +40,48 @@ namespace settings {
 
 namespace detail {
 
-// Whether anyone asked; kept only in a build with assertions.
+// Whether anyone asked, and whether the outcome was moved from; kept only in
+// a build with assertions.
 class Looked {
  public:
 #ifdef NDEBUG
-  void mark() const noexcept {}
-  void passTo(Looked&) noexcept {}
-  void demand() const noexcept {}
+  void ask() const noexcept {}
+  void demandAsked() const noexcept {}
+  void demandHeld() const noexcept {}
+  void moveTo(Looked&) noexcept {}
+  void demandAtEnd() const noexcept {}
 #else
-  void mark() const noexcept { looked_ = true; }
-  void passTo(Looked& other) noexcept {
-    other.looked_ = looked_;
-    looked_ = true;
+  void ask() const noexcept {
+    demandHeld();
+    state_ = State::Asked;
   }
-  void demand() const noexcept {
-    if (!looked_) brokenPromise("an outcome was never looked at");
+  // Before its value or its error is read.
+  void demandAsked() const noexcept {
+    demandHeld();
+    if (state_ != State::Asked) brokenPromise("an outcome was read before anyone asked whether it passed");
+  }
+  void demandHeld() const noexcept {
+    if (state_ == State::MovedFrom) brokenPromise("an outcome was used after it was moved from");
+  }
+  // The one moved to holds the obligation afresh, as a new answer does.
+  void moveTo(Looked& other) noexcept {
+    demandHeld();
+    other.state_ = State::Unasked;
+    state_ = State::MovedFrom;
+  }
+  void demandAtEnd() const noexcept {
+    if (state_ == State::Unasked) brokenPromise("an outcome was never looked at");
   }
 
  private:
-  mutable bool looked_ = false;
+  enum class State : unsigned char { Unasked, Asked, MovedFrom };
+  mutable State state_ = State::Unasked;
 #endif
 };
+
+// Whether a value itself tests as a bool: an outcome of one has no test.
+template <class T>
+inline constexpr bool kTestsAsBool = std::is_constructible_v<bool, T>;
 
 }  // namespace detail
 
@@ -68,24 +96,28 @@ class [[nodiscard]] Outcome {
   Outcome(U&& value) : value_(std::forward<U>(value)) {}
   Outcome(SettingsError error) : error_(std::move(error)) {}
   Outcome(Outcome&& other) noexcept : value_(std::move(other.value_)), error_(std::move(other.error_)) {
-    other.looked_.passTo(looked_);
+    other.looked_.moveTo(looked_);
   }
   Outcome& operator=(Outcome&& other) noexcept {
-    looked_.demand();
+    looked_.demandAtEnd();
     value_ = std::move(other.value_);
     error_ = std::move(other.error_);
-    other.looked_.passTo(looked_);
+    other.looked_.moveTo(looked_);
     return *this;
   }
   Outcome(const Outcome&) = delete;
   Outcome& operator=(const Outcome&) = delete;
-  ~Outcome() { looked_.demand(); }
+  ~Outcome() { looked_.demandAtEnd(); }
 
   bool has_value() const noexcept {
-    looked_.mark();
+    looked_.ask();
     return value_.has_value();
   }
-  explicit operator bool() const noexcept { return has_value(); }
+  explicit operator bool() const noexcept
+    requires(!detail::kTestsAsBool<T>)
+  {
+    return has_value();
+  }
 
   T& value() & { return held(); }
   const T& value() const& { return held(); }
@@ -96,30 +128,31 @@ class [[nodiscard]] Outcome {
   T* operator->() { return &held(); }
   const T* operator->() const { return &held(); }
 
+  // Asks and reads in one: the value, or fallback where it failed.
   template <class U>
   T value_or(U&& fallback) const& {
-    looked_.mark();
+    looked_.ask();
     return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
   }
   template <class U>
   T value_or(U&& fallback) && {
-    looked_.mark();
+    looked_.ask();
     return value_ ? std::move(*value_) : static_cast<T>(std::forward<U>(fallback));
   }
 
   const SettingsError& error() const noexcept {
+    looked_.demandAsked();
     if (!error_) brokenPromise("the error of an outcome that passed");
-    looked_.mark();
     return *error_;
   }
 
-  // The outcome is of no account to the caller.
-  void ignore() const noexcept { looked_.mark(); }
+  // The outcome is of no account to the caller; a comment beside says why.
+  void ignore() const noexcept { looked_.ask(); }
 
  private:
   T& held() const {
+    looked_.demandAsked();
     if (!value_) brokenPromise("the value of an outcome that failed");
-    looked_.mark();
     return const_cast<T&>(*value_);
   }
 
@@ -132,33 +165,33 @@ class [[nodiscard]] Outcome {
 template <>
 class [[nodiscard]] Outcome<void> {
  public:
-  // Passed; one made here, not by a step, needs no look.
-  Outcome() noexcept { looked_.mark(); }
+  // Passed; the caller asks, as of any other answer.
+  Outcome() noexcept = default;
   Outcome(SettingsError error) : error_(std::move(error)) {}
-  Outcome(Outcome&& other) noexcept : error_(std::move(other.error_)) { other.looked_.passTo(looked_); }
+  Outcome(Outcome&& other) noexcept : error_(std::move(other.error_)) { other.looked_.moveTo(looked_); }
   Outcome& operator=(Outcome&& other) noexcept {
-    looked_.demand();
+    looked_.demandAtEnd();
     error_ = std::move(other.error_);
-    other.looked_.passTo(looked_);
+    other.looked_.moveTo(looked_);
     return *this;
   }
   Outcome(const Outcome&) = delete;
   Outcome& operator=(const Outcome&) = delete;
-  ~Outcome() { looked_.demand(); }
+  ~Outcome() { looked_.demandAtEnd(); }
 
   bool has_value() const noexcept {
-    looked_.mark();
+    looked_.ask();
     return !error_;
   }
   explicit operator bool() const noexcept { return has_value(); }
 
   const SettingsError& error() const noexcept {
+    looked_.demandAsked();
     if (!error_) brokenPromise("the error of an outcome that passed");
-    looked_.mark();
     return *error_;
   }
 
-  void ignore() const noexcept { looked_.mark(); }
+  void ignore() const noexcept { looked_.ask(); }
 
  private:
   std::optional<SettingsError> error_;
@@ -166,3 +199,21 @@ class [[nodiscard]] Outcome<void> {
 };
 
 }  // namespace settings
+
+// The one way a failure is passed on: where the outcome of what (a call or
+// an outcome already held) failed, the enclosing function answers its
+// error. What is evaluated once; an outcome already held is asked, so its
+// value may be read after.
+#define PASS_ON_FAILURE(...)                                                      \
+  do {                                                                            \
+    if (auto&& tolvane_passed_on = (__VA_ARGS__); !tolvane_passed_on.has_value()) \
+      return tolvane_passed_on.error();                                           \
+  } while (false)
+
+// The same, with the error worded for the file the user knows: reword
+// (cannotOpen, cannotWrite) names path, keeping the cause and the refusal.
+#define PASS_ON_FAILURE_AS(reword, path, ...)                                     \
+  do {                                                                            \
+    if (auto&& tolvane_passed_on = (__VA_ARGS__); !tolvane_passed_on.has_value()) \
+      return ::settings::reword(path, tolvane_passed_on.error());                 \
+  } while (false)

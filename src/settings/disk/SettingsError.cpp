@@ -47,8 +47,17 @@ SettingsError cannotWrite(const std::u16string& path, const std::u16string& caus
   return SettingsError(describe(u"に書き込めません。", path, cause), cause, refusal);
 }
 
-SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
-                                 bool oldTextBack, const std::u16string& copy) {
+SettingsError cannotOpen(const std::u16string& path, const SettingsError& error) {
+  return cannotOpen(path, error.cause(), error.refusal());
+}
+
+SettingsError cannotWrite(const std::u16string& path, const SettingsError& error) {
+  return cannotWrite(path, error.cause(), error.refusal());
+}
+
+SettingsError cannotWriteInPlace(const std::u16string& path, const SettingsError& error, bool oldTextBack,
+                                 const std::u16string& copy) {
+  const std::u16string& cause = error.cause();
   const std::u16string outcome =
       oldTextBack ? u"元の内容に戻しました。" : u"元の内容に戻せませんでした。";
   // Where not even the copy could be written, there is nowhere to name.

@@ -23,6 +23,7 @@ class SettingsError {
   const std::u16string& cause() const noexcept { return cause_; }
   bool busy() const noexcept { return refusal_ == Refusal::Busy; }
   bool nameTaken() const noexcept { return refusal_ == Refusal::NameTaken; }
+  Refusal refusal() const noexcept { return refusal_; }
 
  private:
   std::u16string message_;
@@ -37,10 +38,15 @@ SettingsError cannotCreate(const std::u16string& path, const std::u16string& cau
                            SettingsError::Refusal refusal = SettingsError::Refusal::Other);
 SettingsError cannotWrite(const std::u16string& path, const std::u16string& cause,
                           SettingsError::Refusal refusal = SettingsError::Refusal::Other);
-// A change in place that failed after it had begun: the old text written
-// back (or not), the new one kept in the file at copy (empty: nowhere).
-SettingsError cannotWriteInPlace(const std::u16string& path, const std::u16string& cause,
-                                 bool oldTextBack, const std::u16string& copy);
+// An error of a step worded again for the file the user knows, at path:
+// its cause and its refusal stay (the one re-wording; PASS_ON_FAILURE_AS).
+SettingsError cannotOpen(const std::u16string& path, const SettingsError& error);
+SettingsError cannotWrite(const std::u16string& path, const SettingsError& error);
+// A change in place that failed after it had begun, for error: the old text
+// written back (or not), the new one kept in the file at copy (empty:
+// nowhere).
+SettingsError cannotWriteInPlace(const std::u16string& path, const SettingsError& error, bool oldTextBack,
+                                 const std::u16string& copy);
 // A change in place of the file at path that cannot begin, because
 // something not the program's stands under the name of its record, at
 // inTheWay: the file or folder is named, and left as it is.

@@ -2,6 +2,7 @@
 
 #include "settings/disk/ChangeRecord.h"
 #include "settings/disk/SettingsError.h"
+#include "settings/disk/TemporaryNames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,6 @@
 namespace settings {
 namespace {
 
-constexpr int kNameAttempts = 16;
 // A file another program keeps writing to is read again this often; the
 // save then puts its text in place from the last read.
 constexpr int kRereads = 8;
@@ -23,25 +23,20 @@ void removeLeftovers(Folder& folder, const std::u16string& name) {
   }
 }
 
-// The user knows the settings file, not the temporary one beside it.
-SettingsError naming(const std::u16string& path, const SettingsError& error) {
-  return cannotWrite(path, error.cause());
-}
-
 // Puts the old bytes back after a change in place failed; false when that
 // fails too.
 bool putOldTextBack(OpenFile& file, std::string_view old, bool begun) {
-  if (begun && !file.writeAt(0, old)) return false;
-  return file.setLength(old.size()) && file.flush();
+  if (begun && !file.writeAt(0, old).has_value()) return false;
+  return file.setLength(old.size()).has_value() && file.flush().has_value();
 }
 
 // The new text, for the user to take, where a change in place could not be
 // made; its path, or nothing when not even that could be written.
 std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
-  for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= kTemporaryNameAttempts; ++attempt) {
     const std::u16string copy = temporaryNameFor(files, target.name);
     const Outcome<> written = writeNewFile(files, *target.folder, copy, {bytes});
-    if (written) return target.folder->pathOf(copy);
+    if (written.has_value()) return target.folder->pathOf(copy);
     if (!written.error().nameTaken()) break;
   }
   return {};
@@ -51,49 +46,50 @@ std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string
 // here, so the text is made from what it holds now. The record of the change
 // stands beside it before a byte changes; the file is then lengthened first,
 // so a full disk fails while the old bytes are all there; only then is the
-// new text written over the old. Every error names path.
+// new text written over the old. Every error names path (the user knows the
+// settings file, not the temporary one beside it).
 Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const SaveTarget& target,
                         const NewText& text, BusyPatience& patience) {
   Folder& folder = *target.folder;
   const Outcome<std::unique_ptr<OpenFile>> opened =
       patience.retried([&] { return folder.openInPlace(target.name); });
-  if (!opened) return naming(path, opened.error());
+  PASS_ON_FAILURE_AS(cannotWrite, path, opened);
   OpenFile& file = **opened;
   const Outcome<std::string> read = file.readAll();
-  if (!read) return naming(path, read.error());
+  PASS_ON_FAILURE_AS(cannotWrite, path, read);
   const std::string_view old = *read;
   const std::optional<std::string> made = text.from(old);
   if (!made || made->size() > kLargestSettingsFile) return tooLargeToSave(path);
   const std::string& bytes = *made;
   const Outcome<FileStamp> stamp = file.stamp();
-  if (!stamp) return naming(path, stamp.error());
+  PASS_ON_FAILURE_AS(cannotWrite, path, stamp);
   ChangeRecord record(files, folder, target.name, patience);
-  if (Outcome<> recorded = record.write(*stamp, old, bytes); !recorded) {
-    // Whatever stands there (the user's, or a record of ours whose change
-    // could not be finished) stays, and the user is told what is in the way.
-    if (recorded.error().nameTaken()) return recordNameTaken(path, folder.pathOf(changeRecordNameFor(target.name)));
-    return naming(path, recorded.error());
+  const Outcome<> recorded = record.write(*stamp, old, bytes);
+  // Whatever stands there (the user's, or a record of ours whose change
+  // could not be finished) stays, and the user is told what is in the way.
+  if (!recorded.has_value() && recorded.error().nameTaken()) {
+    return recordNameTaken(path, folder.pathOf(changeRecordNameFor(target.name)));
   }
+  PASS_ON_FAILURE_AS(cannotWrite, path, recorded);
   bool begun = false;
-  Outcome<> changed;
-  if (bytes.size() > old.size()) changed = file.writeAt(old.size(), std::string_view(bytes).substr(old.size()));
-  if (changed) {
+  const Outcome<> changed = [&]() -> Outcome<> {
+    if (bytes.size() > old.size()) PASS_ON_FAILURE(file.writeAt(old.size(), std::string_view(bytes).substr(old.size())));
     begun = true;
-    changed = file.writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size())));
-  }
-  if (changed) changed = file.setLength(bytes.size());
-  if (changed) changed = file.flush();
-  if (changed) return {};
+    PASS_ON_FAILURE(file.writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size()))));
+    PASS_ON_FAILURE(file.setLength(bytes.size()));
+    return file.flush();
+  }();
+  if (changed.has_value()) return {};
   const bool oldTextBack = putOldTextBack(file, old, begun);
   // The file is neither text now: the record makes it the new one later.
   if (!oldTextBack) record.keep();
-  if (oldTextBack && !begun) return naming(path, changed.error());
-  return cannotWriteInPlace(path, changed.error().cause(), oldTextBack, keptCopy(files, target, bytes));
+  if (oldTextBack && !begun) return cannotWrite(path, changed.error());
+  return cannotWriteInPlace(path, changed.error(), oldTextBack, keptCopy(files, target, bytes));
 }
 
 Outcome<FileContents> readNow(Folder& folder, const std::u16string& name, BusyPatience& patience) {
   Outcome<std::optional<FileContents>> read = patience.retried([&] { return folder.read(name); });
-  if (!read) return read.error();
+  PASS_ON_FAILURE(read);
   return std::move(*read).value_or(FileContents{});
 }
 
@@ -108,26 +104,27 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileC
     const FileContents& current = again ? *again : first;
     Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, target.name),
                                                                           target.keptAttributes);
-    for (int attempt = 1; !made && made.error().nameTaken() && attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 1; !made.has_value() && made.error().nameTaken() && attempt < kTemporaryNameAttempts;
+         ++attempt) {
       made = folder.createTemporary(temporaryNameFor(files, target.name), target.keptAttributes);
     }
-    if (!made) return made.error();
+    PASS_ON_FAILURE(made);
     TemporaryFile& temporary = **made;
     const std::optional<std::string> bytes = text.from(current.bytes);
     // A file no later read would take: the old one stays.
     if (!bytes || bytes->size() > kLargestSettingsFile) return tooLargeToSave(target.folder->pathOf(target.name));
-    if (Outcome<> written = temporary.writeAt(0, *bytes); !written) return written.error();
-    if (Outcome<> flushed = temporary.flush(); !flushed) return flushed.error();
+    PASS_ON_FAILURE(temporary.writeAt(0, *bytes));
+    PASS_ON_FAILURE(temporary.flush());
     const Outcome<Placed> placed = patience.retried([&]() -> Outcome<Placed> {
       const Outcome<std::optional<FileStamp>> now = folder.stamp(target.name);
-      if (!now) return now.error();
+      PASS_ON_FAILURE(now);
       if (now->value_or(FileStamp{}) != current.stamp && reread < kRereads) return Placed::NotThere;
       return temporary.replace(target.name, *now);
     });
-    if (!placed) return placed.error();
+    PASS_ON_FAILURE(placed);
     if (*placed == Placed::Done) return {};
     Outcome<FileContents> now = readNow(folder, target.name, patience);
-    if (!now) return now.error();
+    PASS_ON_FAILURE(now);
     again = std::move(*now);
   }
 }
@@ -147,7 +144,7 @@ Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
                                   const std::optional<FileContents>& read, const NewText& text,
                                   BusyPatience& patience) {
   const Outcome<SaveTarget> target = files.findSaveTarget(path);
-  if (!target) return naming(path, target.error());
+  PASS_ON_FAILURE_AS(cannotWrite, path, target);
   removeLeftovers(*target->folder, target->name);
   if (target->hasOtherNames) return changeInPlace(files, path, *target, text, patience);
   // What was read is used as it is (a large file is not copied), unless
@@ -157,12 +154,11 @@ Outcome<> saveKeepingOneTextWhole(FileSystem& files, const std::u16string& path,
   std::optional<FileContents> now;
   if (current->stamp != target->stamp) {
     Outcome<FileContents> reread = readNow(*target->folder, target->name, patience);
-    if (!reread) return naming(path, reread.error());
+    PASS_ON_FAILURE_AS(cannotWrite, path, reread);
     now = std::move(*reread);
     current = &*now;
   }
-  const Outcome<> moved = moveIntoPlace(files, *target, *current, text, patience);
-  if (!moved) return naming(path, moved.error());
+  PASS_ON_FAILURE_AS(cannotWrite, path, moveIntoPlace(files, *target, *current, text, patience));
   return {};
 }
 

@@ -1,13 +1,16 @@
 // The file layer on POSIX hosts: where a path leads, and its folder opened
 // for the operation; every step after that is the folder's.
 #include "settings/disk/FileSystem.h"
+#include "settings/disk/posix/Errors.h"
 #include "settings/disk/posix/Files.h"
+#include "settings/disk/posix/Folder.h"
 #include "settings/text/Utf.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -29,7 +32,7 @@ std::string nameOf(const std::string& path) { return path.substr(path.rfind('/')
 
 Outcome<std::string> resolved(const std::string& name, const std::u16string& path) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-  if (!real) return writingError(path);
+  if (!real) return writingError(path, errno);
   return std::string(real.get());
 }
 
@@ -42,12 +45,12 @@ class PosixFileSystem final : public FileSystem {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return std::optional<ReadPlace>();
-      return cannotOpen(path, causeOf(errno));
+      return readingError(path, errno);
     }
     Outcome<std::string> real = resolved(name, path);
-    if (!real) return cannotOpen(path, real.error().cause());
+    PASS_ON_FAILURE_AS(cannotOpen, path, real);
     Outcome<std::unique_ptr<PosixFolder>> folder = openFolder(folderOf(*real), path);
-    if (!folder) return cannotOpen(path, folder.error().cause());
+    PASS_ON_FAILURE_AS(cannotOpen, path, folder);
     return std::optional<ReadPlace>(ReadPlace{std::move(*folder), utf8ToUtf16(nameOf(*real))});
   }
 
@@ -57,17 +60,17 @@ class PosixFileSystem final : public FileSystem {
     if (::stat(name.c_str(), &info) != 0) {
       // Only "no such file" means there is none yet; any other refusal
       // (access denied, a loop of links) ends the save.
-      if (errno != ENOENT) return writingError(path);
+      if (errno != ENOENT) return writingError(path, errno);
       return missingTarget(path);
     }
     Outcome<std::string> real = resolved(name, path);
-    if (!real) return real.error();
+    PASS_ON_FAILURE(real);
     Outcome<std::unique_ptr<PosixFolder>> folder = openFolder(folderOf(*real), path);
-    if (!folder) return folder.error();
+    PASS_ON_FAILURE(folder);
     SaveTarget target;
     target.name = utf8ToUtf16(nameOf(*real));
     // Judged as it stands in the folder opened, under its name there.
-    if (::fstatat((*folder)->fd(), nameOf(*real).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return writingError(path);
+    if (::fstatat((*folder)->fd(), nameOf(*real).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return writingError(path, errno);
     if (!S_ISREG(info.st_mode)) return writingError(path, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
     // Root may write to a file without write permission; the program
     // leaves it as it is.
@@ -95,7 +98,7 @@ class PosixFileSystem final : public FileSystem {
  private:
   Outcome<std::unique_ptr<PosixFolder>> openFolder(const std::string& folder, const std::u16string& path) {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return writingError(path);
+    if (!fd) return writingError(path, errno);
     if (seam_ != nullptr) seam_->folderOpened(utf8ToUtf16(folder));
     return std::make_unique<PosixFolder>(std::move(fd), utf8ToUtf16(folder), seam_);
   }
@@ -107,21 +110,21 @@ class PosixFileSystem final : public FileSystem {
     for (int followed = 0;; ++followed) {
       struct stat info {};
       if (::lstat(current.c_str(), &info) != 0) {
-        if (errno != ENOENT) return writingError(path);
+        if (errno != ENOENT) return writingError(path, errno);
         break;
       }
       if (!S_ISLNK(info.st_mode) || followed == kMostLinksFollowed) return writingError(path, ELOOP);
       std::string leadsTo(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
       const ssize_t length = ::readlink(current.c_str(), leadsTo.data(), leadsTo.size());
-      if (length <= 0) return writingError(path);
+      if (length <= 0) return writingError(path, errno);
       leadsTo.resize(static_cast<std::size_t>(length));
       current = leadsTo.front() == '/' ? leadsTo : folderOf(current) + "/" + leadsTo;
     }
     // Its folder must be there; the file is made in it by the save.
     Outcome<std::string> folder = resolved(folderOf(current), path);
-    if (!folder) return folder.error();
+    PASS_ON_FAILURE(folder);
     Outcome<std::unique_ptr<PosixFolder>> opened = openFolder(*folder, path);
-    if (!opened) return opened.error();
+    PASS_ON_FAILURE(opened);
     SaveTarget target;
     target.missing = true;
     target.name = utf8ToUtf16(nameOf(current));

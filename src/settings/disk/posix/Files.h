@@ -1,65 +1,71 @@
 #pragma once
-// The file layer on POSIX hosts, where the settings engine is unit-tested:
-// the open files, and the folder every step of a read or a save goes
-// through, by its descriptor (openat, renameat, unlinkat).
+// The layer's open files on POSIX hosts: one open file, changed where it
+// stands, and the temporary file that takes its name in the folder it was
+// made in, by the folder's descriptor.
 #include "settings/disk/FileSystem.h"
-#include "settings/disk/SettingsError.h"
+#include "settings/disk/posix/Errors.h"
+#include "settings/disk/posix/FileDescriptor.h"
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <string>
-#include <utility>
 
 namespace settings {
 
-std::u16string causeOf(int error);
+class PosixFolder;
+
+// How the file stood when info was taken: its identity, size and time of
+// last write.
 FileStamp stampOf(const struct stat& info);
-SettingsError writingError(const std::u16string& path, int error = errno);
 
-class FileDescriptor {
+// The whole contents from the start; refused as too large past limit bytes.
+Outcome<std::string> readToEnd(int fd, const std::u16string& path, std::uint64_t limit);
+
+// One open file, as either of the layer's kinds; path names it in messages.
+template <class Kind>
+class PosixFile : public Kind {
  public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor();
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      FileDescriptor old(std::exchange(fd_, other.release()));
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
+  PosixFile(FileDescriptor fd, std::u16string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
- private:
-  int fd_;
+  Outcome<std::string> readAll() override { return readToEnd(fd_.get(), path_, kLargestSettingsFile); }
+  Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override;
+  Outcome<> setLength(std::uint64_t length) override;
+  Outcome<> flush() override;
+  Outcome<> close() override;
+  Outcome<FileStamp> stamp() override;
+
+ protected:
+  FileDescriptor fd_;
+  std::u16string path_;
 };
 
-class PosixFolder final : public Folder {
+extern template class PosixFile<OpenFile>;
+extern template class PosixFile<TemporaryFile>;
+
+// Made without a name where the file system can (O_TMPFILE), so that it is
+// gone when the process ends in any way; it takes its name only for the
+// moment of the rename. Elsewhere it has its name from the start.
+class PosixTemporary final : public PosixFile<TemporaryFile> {
  public:
-  // shown: the folder's path, for messages.
-  PosixFolder(FileDescriptor fd, std::u16string shown, FileSystemSeam* seam);
+  PosixTemporary(FileDescriptor fd, std::u16string path, std::string name, bool named, const PosixFolder& folder)
+      : PosixFile(std::move(fd), std::move(path)), name_(std::move(name)), named_(named), folder_(folder) {}
+  ~PosixTemporary() override;
 
-  int fd() const { return fd_.get(); }
-  FileSystemSeam* seam() const { return seam_; }
-
-  std::u16string pathOf(const std::u16string& name) const override;
-  Outcome<std::optional<FileContents>> read(const std::u16string& name) override;
-  Outcome<std::optional<FileStamp>> stamp(const std::u16string& name) override;
-  Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& name) override;
-  Outcome<std::unique_ptr<TemporaryFile>> createTemporary(const std::u16string& name,
-                                                          std::uint32_t attributes) override;
-  Outcome<std::optional<std::string>> readOwn(const std::u16string& name, std::uint64_t limit) override;
-  Outcome<> removeOwn(const std::u16string& name) override;
-  std::vector<std::u16string> namesBeginningWith(std::u16string_view start) override;
+  Outcome<Placed> replace(const std::u16string& name, const std::optional<FileStamp>& replaced) override;
+  Outcome<> takeName(const std::u16string& name) override { return giveName(name, false); }
 
  private:
-  FileDescriptor fd_;
-  std::u16string shown_;
-  FileSystemSeam* seam_;
+  Outcome<> giveName(const std::u16string& name, bool replacing);
+  Outcome<> placed() {
+    placed_ = true;
+    return close();
+  }
+
+  std::string name_;
+  bool named_;
+  const PosixFolder& folder_;
+  bool placed_ = false;
 };
 
 }  // namespace settings

@@ -1,4 +1,4 @@
-#include "settings/disk/FileSystem.h"
+#include "settings/disk/TemporaryNames.h"
 
 #include <algorithm>
 
@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::u16string_view kTemporaryEnd = u".tmp";
 constexpr std::size_t kHexDigits = 8;
-constexpr int kNameAttempts = 16;
 
 std::u16string hexDigits(std::uint32_t value) {
   std::u16string digits(kHexDigits, u'0');
@@ -36,17 +35,15 @@ Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& 
                        std::initializer_list<std::string_view> parts) {
   for (int attempt = 1;; ++attempt) {
     Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), 0);
-    if (!made) {
-      if (made.error().nameTaken() && attempt < kNameAttempts) continue;
-      return made.error();
-    }
+    if (!made.has_value() && made.error().nameTaken() && attempt < kTemporaryNameAttempts) continue;
+    PASS_ON_FAILURE(made);
     TemporaryFile& file = **made;
     std::uint64_t offset = 0;
     for (const std::string_view part : parts) {
-      if (Outcome<> written = file.writeAt(offset, part); !written) return written.error();
+      PASS_ON_FAILURE(file.writeAt(offset, part));
       offset += part.size();
     }
-    if (Outcome<> flushed = file.flush(); !flushed) return flushed.error();
+    PASS_ON_FAILURE(file.flush());
     return file.takeName(name);
   }
 }
