@@ -6,22 +6,16 @@
 // temporary file vanishes, a change in place is finished at the next
 // start). The toolchain's own versions of these throw, and would bring in
 // the whole exception machinery, a third of the file, for that alone.
-#include <windows.h>
+#include "support/EndAtOnce.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// Exit statuses: Windows' own for memory, the C runtime's abort's otherwise.
-constexpr UINT kOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;
-constexpr UINT kLibraryFault = 3;
-
-[[noreturn]] void endAtOnce(UINT status) noexcept {
-  TerminateProcess(GetCurrentProcess(), status);
-  // TerminateProcess on the process itself does not return.
-  __builtin_unreachable();
-}
+using support::EndAtOnce;
+constexpr UINT kOutOfMemory = support::kOutOfMemoryStatus;
+constexpr UINT kLibraryFault = support::kLibraryFaultStatus;
 
 void* allocated(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
 
@@ -29,7 +23,7 @@ void* allocated(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : 
 
 void* operator new(std::size_t size) {
   if (void* block = allocated(size)) return block;
-  endAtOnce(kOutOfMemory);
+  EndAtOnce(kOutOfMemory);
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocated(size); }
@@ -40,14 +34,14 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 // A call through an abstract class's table before its object was whole.
-extern "C" void __cxa_pure_virtual() { endAtOnce(kLibraryFault); }
+extern "C" void __cxa_pure_virtual() { EndAtOnce(kLibraryFault); }
 
 namespace std {
 
-void __throw_bad_alloc() { endAtOnce(kOutOfMemory); }
-void __throw_bad_array_new_length() { endAtOnce(kOutOfMemory); }
-void __throw_length_error(const char*) { endAtOnce(kOutOfMemory); }
-void __throw_logic_error(const char*) { endAtOnce(kLibraryFault); }
-void __throw_out_of_range_fmt(const char*, ...) { endAtOnce(kLibraryFault); }
+void __throw_bad_alloc() { EndAtOnce(kOutOfMemory); }
+void __throw_bad_array_new_length() { EndAtOnce(kOutOfMemory); }
+void __throw_length_error(const char*) { EndAtOnce(kOutOfMemory); }
+void __throw_logic_error(const char*) { EndAtOnce(kLibraryFault); }
+void __throw_out_of_range_fmt(const char*, ...) { EndAtOnce(kLibraryFault); }
 
 }  // namespace std

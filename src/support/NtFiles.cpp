@@ -46,9 +46,9 @@ bool isOneName(std::wstring_view name) noexcept {
 
 }  // namespace
 
-DWORD Opened::error() const noexcept { return RtlNtStatusToDosError(status); }
+DWORD Opened::errorCode() const noexcept { return RtlNtStatusToDosError(status); }
 
-bool Opened::nameNotFound() const noexcept { return error() == ERROR_FILE_NOT_FOUND; }
+bool Opened::nameNotFound() const noexcept { return errorCode() == ERROR_FILE_NOT_FOUND; }
 
 bool Opened::isFolder() const noexcept { return status == kFileIsAFolder; }
 

@@ -33,8 +33,9 @@ struct Opened {
   // The system's own answer that this call made the file (FILE_CREATED).
   bool created = false;
   explicit operator bool() const noexcept { return static_cast<bool>(file); }
-  // Windows' error code for the status.
-  DWORD error() const noexcept;
+  // Windows' error code for the status: ERROR_SUCCESS where it opened (not
+  // an outcome's error(), which has none on success).
+  DWORD errorCode() const noexcept;
   // Nothing of that name is there, or (Wine) only a link that leads nowhere.
   bool nameNotFound() const noexcept;
   // A folder stands under the name, where a file was asked for.

@@ -149,10 +149,10 @@ TEST(StreamNames, ANameWithAColonIsRefusedAndNothingIsMade) {
   auto place = settings::platformFileSystem().findToRead(folder.file("x.dat").u16string());
   ASSERT_TRUE(passed(place) && *place);
   settings::Folder& opened = *(*place)->folder;
-  EXPECT_FALSE(opened.read(u"x.dat:s"));
-  EXPECT_FALSE(opened.openInPlace(u"x.dat:s"));
-  EXPECT_FALSE(opened.createTemporary(u"x.dat:s", 0));
-  EXPECT_FALSE(opened.readOwn(u"x.dat:s", 100));
+  EXPECT_FALSE(opened.read(u"x.dat:s").has_value());
+  EXPECT_FALSE(opened.openInPlace(u"x.dat:s").has_value());
+  EXPECT_FALSE(opened.createTemporary(u"x.dat:s", 0).has_value());
+  EXPECT_FALSE(opened.readOwn(u"x.dat:s", 100).has_value());
   EXPECT_EQ(readBytes(folder.file("x.dat")), "the user's");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());

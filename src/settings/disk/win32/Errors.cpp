@@ -2,6 +2,7 @@
 
 #include "settings/disk/FileSystem.h"
 
+#include "support/EndAtOnce.h"
 #include "support/Handles.h"
 
 namespace settings {
@@ -35,6 +36,8 @@ SettingsError::Refusal refusalOf(DWORD error) {
   }
 }
 
+bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 SettingsError writingError(const std::u16string& path, DWORD error) {
   return cannotWrite(path, causeOf(error), refusalOf(error));
 }
@@ -44,16 +47,21 @@ SettingsError readingError(const std::u16string& path, DWORD error) {
   return cannotOpen(path, causeOf(error), busy ? SettingsError::Refusal::Busy : SettingsError::Refusal::Other);
 }
 
+SettingsError creatingError(const std::u16string& path, DWORD error) {
+  return cannotCreate(path, causeOf(error), refusalOf(error));
+}
+
+Outcome<> outcomeOf(DWORD answer, SettingsError (*wording)(const std::u16string&, DWORD), const std::u16string& path) {
+  if (answer == ERROR_SUCCESS) return {};
+  return wording(path, answer);
+}
+
 SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED)); }
 
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 
-// As the runtime's own failures end the program (app/LibraryErrors.cpp):
-// at once, with the C runtime's status for a failed check, and no box.
-void brokenPromise(const char*) noexcept {
-  TerminateProcess(GetCurrentProcess(), 3);
-  __builtin_unreachable();
-}
+// As the runtime's own failures end the program: at once, and no box.
+void brokenPromise(const char*) noexcept { support::EndAtOnce(support::kLibraryFaultStatus); }
 
 }  // namespace settings

@@ -1,6 +1,7 @@
 #pragma once
 // The file layer's errors on Windows: the system's own words for a code,
 // and which refusals the save acts on.
+#include "settings/disk/Outcome.h"
 #include "settings/disk/SettingsError.h"
 
 #include <windows.h>
@@ -21,11 +22,22 @@ std::u16string causeOf(DWORD error);
 // when the other side shares everything.
 SettingsError::Refusal refusalOf(DWORD error);
 
-SettingsError writingError(const std::u16string& path, DWORD error = GetLastError());
+// Nothing of that name is there, or a folder on the way is missing.
+bool isMissing(DWORD error);
 
+// The one wording of a Windows error code, for each kind of step; the code
+// is taken by the caller, at the call that failed (GetLastError() right
+// after it, or the code a call answers).
+SettingsError writingError(const std::u16string& path, DWORD error);
 // Reading is refused as busy only by a sharing or lock violation: access
 // denied means what it says there.
-SettingsError readingError(const std::u16string& path, DWORD error = GetLastError());
+SettingsError readingError(const std::u16string& path, DWORD error);
+SettingsError creatingError(const std::u16string& path, DWORD error);
+
+// What the support layer's calls answer (Windows' error code, ERROR_SUCCESS
+// when done) as the settings layer's outcome, worded by wording for path:
+// the one place where the two vocabularies meet.
+Outcome<> outcomeOf(DWORD answer, SettingsError (*wording)(const std::u16string&, DWORD), const std::u16string& path);
 
 // The user could not do this without elevation: refused as the system
 // refuses it, and not as a busy file, which would be waited for.

@@ -31,8 +31,6 @@ constexpr DWORD kShellWaitMs = 60000;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ENCRYPTED;
 
-bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(FileSystemSeam* seam) : seam_(seam) {}
@@ -41,9 +39,7 @@ class Win32FileSystem final : public FileSystem {
     // A name with a colon is a stream of another file.
     if (support::isStreamName(partsOf(path).name)) return readingError(path, ERROR_INVALID_NAME);
     UserToken user;
-    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, partsOf(path).folder, path); !reached) {
-      return cannotOpen(path, reached.error().cause());
-    }
+    PASS_ON_FAILURE_AS(cannotOpen, path, reachAsTheUserIfRemote(user, path, partsOf(path).folder, path));
     DWORD error = ERROR_SUCCESS;
     const support::UniqueFile file = openToLearnOf(user, path, error);
     if (!file) {
@@ -51,11 +47,11 @@ class Win32FileSystem final : public FileSystem {
       return readingError(path, error);
     }
     Outcome<std::u16string> where = finalPathOf(file.get(), path);
-    if (!where) return cannotOpen(path, where.error().cause());
+    PASS_ON_FAILURE_AS(cannotOpen, path, where);
     const PathParts parts = partsOf(*where);
     if (support::isStreamName(parts.name)) return readingError(path, ERROR_INVALID_NAME);
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToRead, path);
-    if (!folder) return cannotOpen(path, folder.error().cause());
+    PASS_ON_FAILURE_AS(cannotOpen, path, folder);
     return std::optional<ReadPlace>(ReadPlace{std::move(*folder), parts.name});
   }
 
@@ -109,9 +105,7 @@ class Win32FileSystem final : public FileSystem {
   // said so only once it was open). Every error names shownAs.
   Outcome<std::unique_ptr<Win32Folder>> openFolder(UserToken& user, const std::u16string& path, DWORD access,
                                                    const std::u16string& shownAs) {
-    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, path, shownAs); !reached) {
-      return cannotWrite(shownAs, reached.error().cause());
-    }
+    PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUserIfRemote(user, path, path, shownAs));
     for (;;) {
       const bool asTheUser = static_cast<bool>(user);
       DWORD error = ERROR_SUCCESS;
@@ -124,15 +118,13 @@ class Win32FileSystem final : public FileSystem {
       }
       if (!handle) return writingError(shownAs, error);
       BY_HANDLE_FILE_INFORMATION information{};
-      if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs);
+      if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs, GetLastError());
       if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
       const std::wstring final = support::FinalPathOf(handle.get());
       const bool saidRemote = support::OnRemoteVolume(handle.get());
       const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
       if (remote && !asTheUser) {
-        if (Outcome<> reached = reachAsTheUser(user, path, shownAs); !reached) {
-          return cannotWrite(shownAs, reached.error().cause());
-        }
+        PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUser(user, path, shownAs));
         continue;
       }
       if (seam_ != nullptr) seam_->folderOpened(path);
@@ -151,14 +143,13 @@ class Win32FileSystem final : public FileSystem {
     // The path asked for, or where a link leads: a name with a colon is a
     // stream of another file, which the folder's check does not cover.
     if (support::isStreamName(partsOf(path).name)) return writingError(shownAs, ERROR_INVALID_NAME);
-    if (Outcome<> reached = reachAsTheUserIfRemote(user, path, partsOf(path).folder, shownAs); !reached) {
-      return cannotWrite(shownAs, reached.error().cause());
-    }
+    PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUserIfRemote(user, path, partsOf(path).folder, shownAs));
     DWORD error = ERROR_SUCCESS;
     const support::UniqueFile file = openToLearnOf(user, path, error);
     if (file) {
       Outcome<std::u16string> where = finalPathOf(file.get(), path);
-      if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
+      // Where the system cannot say, the save is not supported there.
+      if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
       return existingTarget(user, partsOf(*where), shownAs);
     }
     // Only "no such file" means there is none yet; any other refusal
@@ -173,13 +164,13 @@ class Win32FileSystem final : public FileSystem {
   Outcome<SaveTarget> existingTarget(UserToken& user, const PathParts& parts, const std::u16string& shownAs) {
     if (support::isStreamName(parts.name)) return writingError(shownAs, ERROR_INVALID_NAME);
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
-    if (!folder) return folder.error();
+    PASS_ON_FAILURE(folder);
     Win32Folder& checked = **folder;
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     const support::Opened file = checked.lookAt(parts.name);
-    if (!file) return writingError(shownAs, file.error());
+    if (!file) return writingError(shownAs, file.errorCode());
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs);
+    if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs, GetLastError());
     // A read-only file stays as it is. Windows would refuse to replace it
     // anyway, but not to change it in place, and Wine as root refuses
     // neither: the program checks for itself. A link now under the name that
@@ -194,7 +185,7 @@ class Win32FileSystem final : public FileSystem {
     // A file put in its place is made in its folder, and it goes.
     if (!target.hasOtherNames && !checked.userMayRemove(file.file.get())) return refusedToTheUser(shownAs);
     Outcome<FileStamp> stamp = stampOf(file.file.get(), shownAs);
-    if (!stamp) return stamp.error();
+    PASS_ON_FAILURE(stamp);
     target.keptAttributes = information.dwFileAttributes & kKeptAttributes;
     target.stamp = *stamp;
     target.name = parts.name;
@@ -210,12 +201,12 @@ class Win32FileSystem final : public FileSystem {
                                     int linksFollowed) {
     const PathParts parts = partsOf(path);
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
-    if (!folder) return folder.error();
+    PASS_ON_FAILURE(folder);
     Win32Folder& checked = **folder;
     const support::Opened there = checked.lookAt(parts.name);
     if (there) {
       BY_HANDLE_FILE_INFORMATION information{};
-      if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs);
+      if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs, GetLastError());
       // Made meanwhile: a file like any other.
       if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         return targetAt(user, path, shownAs, ++linksFollowed);
@@ -225,7 +216,7 @@ class Win32FileSystem final : public FileSystem {
       return targetAt(user, *leadsTo, shownAs, ++linksFollowed);
     }
     if (there.leadsNowhere()) return madeThroughTheLink(user, checked, parts.name, path, shownAs, linksFollowed);
-    if (!there.nameNotFound()) return writingError(shownAs, there.error());
+    if (!there.nameNotFound()) return writingError(shownAs, there.errorCode());
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     SaveTarget target;
     target.missing = true;
@@ -254,15 +245,16 @@ class Win32FileSystem final : public FileSystem {
       const Step step(user, seam_, "make through the link");
       made = support::OpenInFolder(folder.handle(), toWide(name), how);
     }
-    if (!made) return writingError(shownAs, made.error());
+    if (!made) return writingError(shownAs, made.errorCode());
     if (!made.created) return targetAt(user, path, shownAs, ++linksFollowed);
+    // Unmarked, the probe stays empty where the save makes its file.
     static_cast<void>(support::MarkForRemoval(made.file.get(), true));
     Outcome<std::u16string> where = finalPathOf(made.file.get(), path);
     made.file.reset();
-    if (!where) return writingError(shownAs, ERROR_NOT_SUPPORTED);
+    if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
     const PathParts parts = partsOf(*where);
     Outcome<std::unique_ptr<Win32Folder>> target = openFolder(user, parts.folder, kToSave, shownAs);
-    if (!target) return target.error();
+    PASS_ON_FAILURE(target);
     if (!(*target)->userMay((*target)->handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
     SaveTarget missing;
     missing.missing = true;

@@ -16,11 +16,11 @@ namespace {
 
 std::uint64_t joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
 
-Outcome<> moveTo(HANDLE file, std::uint64_t offset, const std::u16string& path) {
+// Windows' error code, ERROR_SUCCESS when done; the caller words it.
+DWORD moveTo(HANDLE file, std::uint64_t offset) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return writingError(path);
-  return {};
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) ? ERROR_SUCCESS : GetLastError();
 }
 
 // Writes all the bytes where the file pointer stands.
@@ -28,7 +28,7 @@ Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& pa
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return writingError(path);
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return writingError(path, GetLastError());
     // Nothing taken and no error: the volume has no room left.
     if (written == 0) return writingError(path, ERROR_DISK_FULL);
     bytes.remove_prefix(written);
@@ -40,7 +40,7 @@ Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& pa
 
 Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information)) return writingError(path);
+  if (!GetFileInformationByHandle(file, &information)) return writingError(path, GetLastError());
   FileStamp stamp;
   stamp.volume = information.dwVolumeSerialNumber;
   stamp.number = joined(information.nFileIndexHigh, information.nFileIndexLow);
@@ -61,16 +61,16 @@ Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
 
 Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uint64_t limit) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return readingError(path);
+  if (!GetFileSizeEx(file, &size)) return readingError(path, GetLastError());
   if (static_cast<std::uint64_t>(size.QuadPart) > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
-  if (Outcome<> moved = moveTo(file, 0, path); !moved) return readingError(path);
+  PASS_ON_FAILURE(outcomeOf(moveTo(file, 0), readingError, path));
   std::string bytes;
   if (!haveRoomFor({static_cast<std::size_t>(size.QuadPart)})) return readingError(path, ERROR_NOT_ENOUGH_MEMORY);
   bytes.reserve(static_cast<std::size_t>(size.QuadPart));
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return readingError(path);
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return readingError(path, GetLastError());
     if (got == 0) return bytes;
     // Grown while it was read.
     if (bytes.size() + got > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
@@ -80,26 +80,26 @@ Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uin
 
 template <class Kind>
 Outcome<> Win32File<Kind>::writeAt(std::uint64_t offset, std::string_view bytes) {
-  if (Outcome<> moved = moveTo(file_.get(), offset, path_); !moved) return moved.error();
+  PASS_ON_FAILURE(outcomeOf(moveTo(file_.get(), offset), writingError, path_));
   return writeAll(file_.get(), bytes, path_);
 }
 
 template <class Kind>
 Outcome<> Win32File<Kind>::setLength(std::uint64_t length) {
-  if (Outcome<> moved = moveTo(file_.get(), length, path_); !moved) return moved.error();
-  if (!SetEndOfFile(file_.get())) return writingError(path_);
+  PASS_ON_FAILURE(outcomeOf(moveTo(file_.get(), length), writingError, path_));
+  if (!SetEndOfFile(file_.get())) return writingError(path_, GetLastError());
   return {};
 }
 
 template <class Kind>
 Outcome<> Win32File<Kind>::flush() {
-  if (!FlushFileBuffers(file_.get())) return writingError(path_);
+  if (!FlushFileBuffers(file_.get())) return writingError(path_, GetLastError());
   return {};
 }
 
 template <class Kind>
 Outcome<> Win32File<Kind>::close() {
-  if (!CloseHandle(file_.release())) return writingError(path_);
+  if (!CloseHandle(file_.release())) return writingError(path_, GetLastError());
   return {};
 }
 
@@ -112,7 +112,9 @@ Win32Temporary::Win32Temporary(support::UniqueFile file, std::u16string path, co
 Win32Temporary::~Win32Temporary() {
   // Where the system would not mark it at first, it is asked once more; a
   // file that stays is of the form the next save removes.
-  if (file_ && !placed_ && !vanishes_) static_cast<void>(support::MarkForRemoval(file_.get(), true));
+  if (file_ && !placed_ && !vanishes_) {
+    static_cast<void>(support::MarkForRemoval(file_.get(), true));  // a leftover of the known form at worst
+  }
 }
 
 Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::optional<FileStamp>& replaced) {
@@ -121,17 +123,17 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
     // The file that loses its name is the one under it in this folder now:
     // opened here, known by its identity, and judged before the rename.
     const support::Opened old = folder_.lookAt(name);
-    if (!old && !old.nameNotFound()) return writingError(target, old.error());
+    if (!old && !old.nameNotFound()) return writingError(target, old.errorCode());
     if (static_cast<bool>(old) != replaced.has_value()) return Placed::NotThere;
     if (old) {
       const Outcome<FileStamp> stamp = stampOf(old.file.get(), target);
-      if (!stamp) return stamp.error();
+      PASS_ON_FAILURE(stamp);
       if (!stamp->sameFile(*replaced)) return Placed::NotThere;
       if (!folder_.userMayRemove(old.file.get())) return refusedToTheUser(target);
       support::TakeOverSecurity(old.file.get(), file_.get());
     }
   }
-  if (Outcome<> renamed = rename(name, true); !renamed) return renamed.error();
+  PASS_ON_FAILURE(rename(name, true));
   return Placed::Done;
 }
 
@@ -140,14 +142,16 @@ Outcome<> Win32Temporary::takeName(const std::u16string& name) { return rename(n
 Outcome<> Win32Temporary::rename(const std::u16string& name, bool replacing) {
   // A file marked for removal takes no name: the mark goes for the moment of
   // the rename and comes back if it fails.
+  // Where the mark will not go, the rename fails and says why.
   if (vanishes_) static_cast<void>(support::MarkForRemoval(file_.get(), false));
-  const DWORD error = folder_.rename(file_.get(), name, replacing);
-  if (error != ERROR_SUCCESS) {
-    if (vanishes_) vanishes_ = support::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;
-    return writingError(folder_.pathOf(name), error);
-  }
+  const Outcome<> renamed = outcomeOf(folder_.rename(file_.get(), name, replacing), writingError, folder_.pathOf(name));
+  if (!renamed.has_value() && vanishes_) vanishes_ = support::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;
+  PASS_ON_FAILURE(renamed);
   placed_ = true;
-  return close();
+  // The file has its name now, and its bytes were flushed before: a handle
+  // that will not close changes neither, so the step is done.
+  static_cast<void>(CloseHandle(file_.release()));  // nothing is lost either way
+  return {};
 }
 
 }  // namespace settings

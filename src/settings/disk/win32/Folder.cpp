@@ -10,8 +10,6 @@
 namespace settings {
 namespace {
 
-bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 support::OpenHow opening(ACCESS_MASK access, ULONG options) {
   support::OpenHow how;
   how.access = access;
@@ -88,14 +86,14 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
   const support::Opened opened =
       support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
   if (!opened) {
-    if (isMissing(opened.error())) return std::optional<FileContents>();
-    return readingError(pathOf(name), opened.error());
+    if (isMissing(opened.errorCode())) return std::optional<FileContents>();
+    return readingError(pathOf(name), opened.errorCode());
   }
   if (!userMay(opened.file.get(), FILE_READ_DATA)) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
-  if (!stamp) return stamp.error();
+  PASS_ON_FAILURE(stamp);
   Outcome<std::string> bytes = readWhole(opened.file.get(), pathOf(name), kLargestSettingsFile);
-  if (!bytes) return bytes.error();
+  PASS_ON_FAILURE(bytes);
   return std::optional<FileContents>(FileContents{std::move(*bytes), *stamp});
 }
 
@@ -104,11 +102,11 @@ Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name)
   const support::Opened opened =
       support::OpenInFolder(handle(), toWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
   if (!opened) {
-    if (isMissing(opened.error())) return std::optional<FileStamp>();
-    return writingError(pathOf(name), opened.error());
+    if (isMissing(opened.errorCode())) return std::optional<FileStamp>();
+    return writingError(pathOf(name), opened.errorCode());
   }
   Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
-  if (!stamp) return stamp.error();
+  PASS_ON_FAILURE(stamp);
   return std::optional<FileStamp>(*stamp);
 }
 
@@ -118,7 +116,7 @@ Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string
   support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
   how.share = FILE_SHARE_READ;
   support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
-  if (!opened) return writingError(pathOf(name), opened.error());
+  if (!opened) return writingError(pathOf(name), opened.errorCode());
   if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
 }
@@ -135,10 +133,7 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
   // Another computer names its own owners.
   how.security = remote_ ? nullptr : security.descriptor();
   support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
-  if (!opened) {
-    const DWORD error = opened.error();
-    return cannotCreate(pathOf(name), causeOf(error), refusalOf(error));
-  }
+  if (!opened) return creatingError(pathOf(name), opened.errorCode());
   return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(opened.file), pathOf(name), *this));
 }
 
@@ -147,8 +142,8 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
   const support::Opened opened = support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, kOwnFile));
   if (!opened) {
     // A folder under the name is not the program's either.
-    if (isMissing(opened.error()) || opened.isFolder()) return std::optional<std::string>();
-    return readingError(pathOf(name), opened.error());
+    if (isMissing(opened.errorCode()) || opened.isFolder()) return std::optional<std::string>();
+    return readingError(pathOf(name), opened.errorCode());
   }
   // Not the program's: left unread.
   LARGE_INTEGER size{};
@@ -157,7 +152,7 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
     return std::optional<std::string>();
   }
   Outcome<std::string> bytes = readWhole(opened.file.get(), pathOf(name), limit);
-  if (!bytes) return bytes.error();
+  PASS_ON_FAILURE(bytes);
   return std::optional<std::string>(std::move(*bytes));
 }
 
@@ -166,16 +161,13 @@ Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const support::Opened opened = support::OpenInFolder(
       handle(), toWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
   if (!opened) {
-    if (isMissing(opened.error())) return {};
-    return writingError(pathOf(name), opened.error());
+    if (isMissing(opened.errorCode())) return {};
+    return writingError(pathOf(name), opened.errorCode());
   }
   if (!isOwnFileHere(opened.file.get(), name) || !userMayRemove(opened.file.get())) {
     return refusedToTheUser(pathOf(name));
   }
-  if (const DWORD error = support::MarkForRemoval(opened.file.get(), true); error != ERROR_SUCCESS) {
-    return cannotWrite(pathOf(name), causeOf(error));
-  }
-  return {};
+  return outcomeOf(support::MarkForRemoval(opened.file.get(), true), writingError, pathOf(name));
 }
 
 std::vector<std::u16string> Win32Folder::namesBeginningWith(std::u16string_view start) {
