@@ -8,7 +8,7 @@
 // event the stand-in watches (TOLVANE_SR_REFUSE). Prints one line a figure:
 //   name unit after-warm-up at-end growth
 #include "BenchWindows.h"
-#include "ui/ControlIds.h"
+#include "ui/win32/ControlIds.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,5 +1,5 @@
 # The post-link step that enters the program's load-configuration record
-# (section .lcfg, src/app/LoadConfiguration.cpp) in the image's directory,
+# (section .lcfg, src/app/win32/LoadConfiguration.cpp) in the image's directory,
 # by our own PE tool built for the build host (scripts/lib/check-exes reads
 # the images with it too).
 #   tolvane_fill_load_config(<target>)

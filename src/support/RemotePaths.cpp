@@ -1,6 +1,6 @@
 #include "support/RemotePaths.h"
 
-namespace support {
+namespace Kelmor {
 namespace {
 
 bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -26,4 +26,4 @@ bool mayBeOnAnotherComputer(std::u16string_view path) {
 
 bool isStreamName(std::u16string_view name) { return name.find(u':') != std::u16string_view::npos; }
 
-}  // namespace support
+}  // namespace Kelmor

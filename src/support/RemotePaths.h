@@ -9,7 +9,7 @@
 // forward slashes for any backslash, and whatever the program does not know.
 #include <string_view>
 
-namespace support {
+namespace Kelmor {
 
 bool mayBeOnAnotherComputer(std::u16string_view path);
 
@@ -17,4 +17,4 @@ bool mayBeOnAnotherComputer(std::u16string_view path);
 // than a file of that name: a colon makes it a stream of another file.
 bool isStreamName(std::u16string_view name);
 
-}  // namespace support
+}  // namespace Kelmor

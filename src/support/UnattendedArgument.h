@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace support {
+namespace Kelmor {
 
 bool IsUnattendedArgumentList(const std::vector<std::u16string>& argumentsWithProgram);
 
-}  // namespace support
+}  // namespace Kelmor

@@ -39,7 +39,7 @@ MainLayout ComputeMainLayout(int dpi) {
   const auto dockRight = [&](int designWidth) {
     const int width = ScaleForDpi(designWidth, dpi);
     right -= width;
-    return Box{right, rowTop, width, rowHeight};
+    return Bounds{right, rowTop, width, rowHeight};
   };
   layout.buttonClose = dockRight(kCloseWidth);
   layout.buttonSave = dockRight(kSaveWidth);

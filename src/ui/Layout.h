@@ -6,24 +6,24 @@ namespace ui {
 
 inline constexpr int kDesignDpi = 96;
 
-struct Box {
+struct Bounds {
   int left;
   int top;
   int width;
   int height;
-  bool operator==(const Box&) const = default;
+  bool operator==(const Bounds&) const = default;
 };
 
 struct MainLayout {
   int clientWidth;
   int clientHeight;
-  Box panel;  // both panels: docked to the top, one pixel taller than the client area
-  Box edit;   // in the panel's coordinates, as are the rest
-  Box comboBox;
-  Box buttonExecute;
-  Box buttonSave;
-  Box buttonClose;
-  Box animate;
+  Bounds panel;  // both panels: docked to the top, one pixel taller than the client area
+  Bounds edit;   // in the panel's coordinates, as are the rest
+  Bounds comboBox;
+  Bounds buttonExecute;
+  Bounds buttonSave;
+  Bounds buttonClose;
+  Bounds animate;
 };
 
 int ScaleForDpi(int designValue, int dpi);

@@ -84,7 +84,7 @@ TEST_F(AutoRunTest, ASaveThroughALinkedSettingsFileWritesWhereTheLinkLeads) {
   // Still a link to the same file; and where the system says it leads, which
   // is what the program's save follows.
   EXPECT_TRUE(link.LeadsTo(target));
-  EXPECT_EQ(FinalPathOf(SettingsFile()), FinalPathOf(target));
+  EXPECT_EQ(WhereThePathLeads(SettingsFile()), WhereThePathLeads(target));
   EXPECT_EQ(ReadFileBytes(target), "[Auto]\r\nType=1\r\nDescription=through the link\r\n\r\n");
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
   EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"Tolvane.ini"});
@@ -162,7 +162,7 @@ TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
   program.SetKind(1);
   program.SetDescription(L"after the reader");
   {
-    support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
+    Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
     Sleep(400);
@@ -187,7 +187,7 @@ TEST_P(LastingReader, EndsTheSaveWithTheBoxAndTheOldTextWhole) {
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(L"new");
   {
-    const support::UniqueFile reader = OpenAsReader(SettingsFile(), GetParam());
+    const Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), GetParam());
     ASSERT_TRUE(reader);
     // The box comes while the reader still holds the file.
     const std::wstring text = FailedSave(program);
@@ -216,7 +216,7 @@ TEST_F(AutoRunTest, AUsersFileBesideTheSettingsFileSurvivesAndAttributesStay) {
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Auto]\r\nType=1\r\nDescription=saved\r\n\r\n");
   EXPECT_EQ(GetFileAttributesW(SettingsFile().c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
   {
-    const support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
+    const Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     program.SetDescription(L"not saved");
     FailedSave(program);
   }
@@ -327,7 +327,7 @@ class UnreadableSettings : public AutoRunTest, public ::testing::WithParamInterf
 
 TEST_P(UnreadableSettings, ShowTheErrorBoxNamingThePathAndMakeNoRequest) {
   PutSettings("[Auto]\r\nType=1\r\n");
-  support::UniqueFile lock;
+  Kelmor::UniqueFile lock;
   if (GetParam().folder) {
     DeleteFileW(SettingsFile().c_str());
     CreateDirectoryW(SettingsFile().c_str(), nullptr);
@@ -379,7 +379,7 @@ TEST_F(AutoRunTest, AFileTooLargeToReadGivesTheBoxAtAnUnattendedStartAndAtSave) 
   constexpr LONGLONG kTooLarge = (LONGLONG{100} << 20) + 1;
   PutSettings("");
   {
-    const support::UniqueFile file(CreateFileW(SettingsFile().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const Kelmor::UniqueFile file(CreateFileW(SettingsFile().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file);
     LARGE_INTEGER end{};
@@ -467,7 +467,7 @@ TEST_F(AutoRunTest, AnUnattendedStartOnTheLargestFileOfEachShapeRequestsOrGivesT
 // throughout, since the read is not made on its thread.
 TEST_F(AutoRunTest, AWriterHoldingTheFileLongerThanThePatienceGivesTheBoxAndTheWindowAnswersMeanwhile) {
   PutSettings("[Auto]\r\nType=1\r\nDescription=held\r\n");
-  support::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  Kelmor::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer);
   const DWORD start = GetTickCount();

@@ -87,9 +87,9 @@ std::wstring TextOf(HWND control) {
 // top row first.
 std::vector<DWORD> Paint(int width, int height, const std::function<void(HDC, HDC)>& paint) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
-  const support::WindowDc screen(nullptr);
-  const support::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
-  support::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+  const Kelmor::WindowDc screen(nullptr);
+  const Kelmor::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+  Kelmor::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
   HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
   paint(memory.get(), screen.get());
   SelectObject(memory.get(), old);
@@ -110,7 +110,7 @@ std::vector<DWORD> CapturePixels(const RECT& rect) {
 
 std::vector<DWORD> RenderIcon(LPCWSTR icon, int width, int height, DWORD background) {
   return Paint(width, height, [&](HDC memory, HDC) {
-    support::UniqueBrush brush(CreateSolidBrush(
+    Kelmor::UniqueBrush brush(CreateSolidBrush(
         RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF)));
     RECT all{0, 0, width, height};
     FillRect(memory, &all, brush.get());
@@ -222,15 +222,15 @@ void RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
   // (the 32-bit Wine leaves another handle's number there: closing it closed
   // this suite's standard output, and the rest of the run went unseen).
   if (info.hProcess == nullptr) return;
-  const support::UniqueProcess process(info.hProcess);
-  const support::UniqueThread thread(info.hThread);
+  const Kelmor::UniqueProcess process(info.hProcess);
+  const Kelmor::UniqueThread thread(info.hThread);
   WaitForSingleObject(process.get(), 10000);
 }
 
 }  // namespace
 
-std::wstring FinalPathOf(const std::wstring& path) {
-  const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+std::wstring WhereThePathLeads(const std::wstring& path) {
+  const Kelmor::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
@@ -266,7 +266,7 @@ bool NameFree(const std::wstring& path) {
 
 // The file or folder a path opens, links followed: its volume and index.
 std::optional<std::pair<DWORD, ULONGLONG>> IdentityOf(const std::wstring& path) {
-  const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  const Kelmor::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
@@ -290,7 +290,7 @@ std::wstring UnixLink::Describe() const {
     const auto identity = IdentityOf(path);
     wchar_t attributes[16] = {};
     std::swprintf(attributes, 16, L"%08lx", GetFileAttributesW(path.c_str()));
-    return path + L" attributes " + attributes + L" final '" + FinalPathOf(path) + L"' index " +
+    return path + L" attributes " + attributes + L" final '" + WhereThePathLeads(path) + L"' index " +
            (identity ? std::to_wstring(identity->first) + L":" + std::to_wstring(identity->second)
                      : L"none (" + std::to_wstring(GetLastError()) + L")");
   };
@@ -317,7 +317,7 @@ struct ComRelease {
 }  // namespace
 
 std::wstring AccessibleName(HWND window) {
-  const support::ComApartment apartment(COINIT_APARTMENTTHREADED);
+  const Kelmor::ComApartment apartment(COINIT_APARTMENTTHREADED);
   IAccessible* found = nullptr;
   if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
                                         reinterpret_cast<void**>(&found)))) {
@@ -392,7 +392,7 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
 // the program is about to replace, and a reader that kept them from being
 // replaced would make the program's save fail.
 std::string ReadFileBytes(const std::wstring& path) {
-  const support::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+  const Kelmor::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string bytes;

@@ -2,8 +2,8 @@
 // Drives the real program from another process under Wine: starts it with a
 // chosen environment, finds its window and controls, reads them, presses
 // keys, answers its boxes, and reads what the stand-in service recorded.
-#include "support/Handles.h"
-#include "ui/ControlIds.h"
+#include "support/win32/Handles.h"
+#include "ui/win32/ControlIds.h"
 
 #include <windows.h>
 
@@ -27,7 +27,7 @@ std::string ReadFileBytes(const std::wstring& path);
 
 // Where a path leads, links followed, as the system names it; empty when
 // it cannot be opened.
-std::wstring FinalPathOf(const std::wstring& path);
+std::wstring WhereThePathLeads(const std::wstring& path);
 
 // A Unix symbolic link at linkPath to targetPath (Windows paths), made the
 // only way Wine here can make one: by the Unix ln, which Wine starts like
@@ -147,14 +147,14 @@ class Program {
   static void SaveShot(HWND window, const std::string& name);
 
  private:
-  support::UniqueProcess process_;
-  support::UniqueThread mainThread_;
+  Kelmor::UniqueProcess process_;
+  Kelmor::UniqueThread mainThread_;
   DWORD processId_ = 0;
   DWORD threadId_ = 0;
   HWND window_ = nullptr;
   std::wstring log_;
   std::wstring releaseName_;
-  support::UniqueEvent release_;
+  Kelmor::UniqueEvent release_;
 };
 
 // The temporary folder, with its backslash.

@@ -33,14 +33,14 @@ void ExpectIdle(Program& program) {
 }
 
 TEST_F(ExecuteTest, EachKindSendsItsTypeWithEvent100AndSequenceZero) {
-  struct KindCase {
+  struct SentAs {
     int kind;
     unsigned type;
   };
-  constexpr KindCase kinds[] = {{0, 0}, {1, 12}, {2, 7}};
+  constexpr SentAs kinds[] = {{0, 0}, {1, 12}, {2, 7}};
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
-  for (const KindCase& row : kinds) {
+  for (const SentAs& row : kinds) {
     SCOPED_TRACE(row.kind);
     program.SetKind(row.kind);
     program.SetDescription(L"kind " + std::to_wstring(row.kind));

@@ -118,7 +118,7 @@ TEST_F(InterruptedSaveTest, KillsWhileTheTemporaryFileIsWrittenLeaveNothingAfter
 // run starts, holds it so that nobody may read it for a moment.
 TEST_F(InterruptedSaveTest, AWriterHoldingTheFileAsAnUnattendedRunStartsIsWaitedFor) {
   PutSettings("[Auto]\r\nType=2\r\nDescription=held\r\n");
-  support::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  Kelmor::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer);
   Program program(L"/A");
@@ -142,7 +142,7 @@ TEST_F(InterruptedSaveTest, WhileASaveWaitsTheWindowAnswersAndAnotherProgramsSec
   program.SetKind(1);
   program.SetDescription(L"new");
   {
-    support::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
+    Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
     const DWORD start = GetTickCount();
@@ -154,7 +154,7 @@ TEST_F(InterruptedSaveTest, WhileASaveWaitsTheWindowAnswersAndAnotherProgramsSec
       EXPECT_NE(SendMessageTimeoutW(program.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
       if (!appended && GetTickCount() - start > 500) {
         // Another program adds its section, sharing as the reader does.
-        support::UniqueFile other(CreateFileW(SettingsFile().c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
+        Kelmor::UniqueFile other(CreateFileW(SettingsFile().c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(other);
         const char section[] = "[Sync]\r\nBy=another\r\n";

@@ -21,8 +21,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // A file that another program holds open: a scanner, an indexer or a sync
 // client shares everything; a plainer reader lets others only read.
-inline support::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
-  return support::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+inline Kelmor::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
+  return Kelmor::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

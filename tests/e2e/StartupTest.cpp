@@ -40,7 +40,7 @@ TEST_F(StartupTest, AFileWhereTheVendorFolderBelongsEndsSilentlyWithZero) {
 }
 
 TEST_F(StartupTest, ANameTakenByAnotherKindOfObjectDoesNotKeepTheProgramFromStarting) {
-  const support::UniqueEvent squatter(CreateEventW(nullptr, TRUE, FALSE, L"Tolvane/Kelmor Project"));
+  const Kelmor::UniqueEvent squatter(CreateEventW(nullptr, TRUE, FALSE, L"Tolvane/Kelmor Project"));
   ASSERT_TRUE(squatter);
   Program program;
   ASSERT_TRUE(program.WaitForWindow());

@@ -26,7 +26,7 @@ void Put(std::string& bytes, std::uint64_t value) {
 
 // The record of a change of the file at path from old to text.
 std::string ChangeRecordFor(const std::wstring& path, const std::string& old, const std::string& text) {
-  const support::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+  const Kelmor::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
   EXPECT_TRUE(file && GetFileInformationByHandle(file.get(), &information));
@@ -72,7 +72,7 @@ class WaitingStepTest : public ProgramTest {};
 TEST_F(WaitingStepTest, TheStartFinishesAnInterruptedChangeWithItsWindowUp) {
   PutSettings(kOld);
   WriteFileBytes(RecordPath(), ChangeRecordFor(SettingsFile(), kOld, kNew));
-  support::UniqueFile reader = OpenAsReader(SettingsFile(), FILE_SHARE_READ);
+  Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), FILE_SHARE_READ);
   ASSERT_TRUE(reader);
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
@@ -98,7 +98,7 @@ TEST_F(WaitingStepTest, ACloseWhileASaveWaitsEndsTheProgram) {
   {
     // A reader sharing everything, as a scanner: the save waits to replace
     // the file while it is open.
-    support::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
+    Kelmor::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(holder);
     program.Click(ui::kIdButtonSave);
     Pause(100);

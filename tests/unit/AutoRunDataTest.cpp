@@ -81,7 +81,7 @@ TEST_F(AutoRunDataTest, ASaveIntoNoFileMakesTheAutoSection) {
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=-1\r\nDescription=\r\n\r\n");
 }
 
-TEST_F(AutoRunDataTest, NothingIsWrittenWithoutUpdate) {
+TEST_F(AutoRunDataTest, NothingIsWrittenWithoutWriteBack) {
   {
     auto autoRun = AutoRunFile::open(path);
     ASSERT_TRUE(passed(autoRun));

@@ -1,39 +1,25 @@
 #include "restore/KindTable.h"
-#include "TestText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using testing_support::u16;
-
-struct KindCase {
+// The contract with the service: each kind's position in the list and the
+// restore-point type it is sent as. Its wording is the window test's.
+struct SentAs {
   int kind;
-  const char* entry;
-  const char* description;
-  const char* windows7Entry;
-  const char* windows7Description;
   unsigned type;
 };
 
-constexpr KindCase kKinds[] = {
-    {0, "インストール", "インストール", "インストール", "インストール", 0},
-    {1, "システム", "システム", "システム", "システム", 12},
-    {2, "システム(システムチェックポイント)", "システムチェックポイント", "システム(自動復元ポイント)",
-     "自動復元ポイント", 7},
-};
+constexpr SentAs kTypes[] = {{0, 0}, {1, 12}, {2, 7}};
 
-TEST(KindTable, EachKindHasItsWordingOnEverySystemAndItsType) {
-  ASSERT_EQ(restore::kindTable().size(), std::size(kKinds));
-  for (const KindCase& expected : kKinds) {
+TEST(KindTable, EachKindIsItsRowAndHasItsType) {
+  ASSERT_EQ(restore::kindTable().size(), std::size(kTypes));
+  for (const SentAs& expected : kTypes) {
     SCOPED_TRACE(expected.kind);
     const restore::KindRow* row = restore::findKind(expected.kind);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row, &restore::kindTable()[static_cast<std::size_t>(expected.kind)]);
-    EXPECT_EQ(restore::wordingFor(*row, false).entry, u16(expected.entry));
-    EXPECT_EQ(restore::wordingFor(*row, false).description, u16(expected.description));
-    EXPECT_EQ(restore::wordingFor(*row, true).entry, u16(expected.windows7Entry));
-    EXPECT_EQ(restore::wordingFor(*row, true).description, u16(expected.windows7Description));
     EXPECT_EQ(restore::restorePointTypeFor(expected.kind), expected.type);
   }
 }

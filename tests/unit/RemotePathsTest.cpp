@@ -43,15 +43,15 @@ TEST(RemotePaths, EverySpellingButADriveLettersMayReachAnotherComputer) {
   using Paths = std::span<const std::u16string>;
   for (const auto& [paths, onAnother] : {std::pair{Paths(remote), true}, std::pair{Paths(local), false}}) {
     for (const std::u16string& path : paths) {
-      EXPECT_EQ(support::mayBeOnAnotherComputer(path), onAnother) << std::string(path.begin(), path.end());
+      EXPECT_EQ(Kelmor::mayBeOnAnotherComputer(path), onAnother) << std::string(path.begin(), path.end());
     }
   }
 }
 
 TEST(RemotePaths, ANameWithAColonIsAStream) {
-  EXPECT_TRUE(support::isStreamName(u"x.dat:s"));
-  EXPECT_TRUE(support::isStreamName(u"Tolvane.ini:$DATA"));
-  EXPECT_FALSE(support::isStreamName(u"Tolvane.ini"));
+  EXPECT_TRUE(Kelmor::isStreamName(u"x.dat:s"));
+  EXPECT_TRUE(Kelmor::isStreamName(u"Tolvane.ini:$DATA"));
+  EXPECT_FALSE(Kelmor::isStreamName(u"Tolvane.ini"));
 }
 
 }  // namespace

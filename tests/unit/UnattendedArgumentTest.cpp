@@ -6,7 +6,7 @@
 namespace {
 
 TEST(UnattendedSwitch, OnlyAnExactFirstArgument) {
-  using support::IsUnattendedArgumentList;
+  using Kelmor::IsUnattendedArgumentList;
   EXPECT_TRUE(IsUnattendedArgumentList({u"Tolvane.exe", u"/A"}));
   EXPECT_TRUE(IsUnattendedArgumentList({u"Tolvane.exe", u"/A", u"ignored"}));
   for (const auto& other : {u"/a", u"-A", u"/A ", u"/AA", u"A", u""}) {

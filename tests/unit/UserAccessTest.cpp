@@ -3,9 +3,9 @@
 // token that has the Administrators group only to deny with, as the user's
 // limited one has it on Windows, at the medium integrity level that token
 // has there (the elevated one's is high).
-#include "support/UserAccess.h"
+#include "support/win32/UserAccess.h"
 
-#include "support/Handles.h"
+#include "support/win32/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@ namespace {
 
 // This process's token at identification level (what AccessCheck takes),
 // with the Administrators group left in for denying only when asked.
-support::UniqueToken tokenOfThisUser(bool administratorsDenyOnly) {
+Kelmor::UniqueToken tokenOfThisUser(bool administratorsDenyOnly) {
   HANDLE own = nullptr;
   EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own));
-  const support::UniqueToken process(own);
-  support::UniqueToken source;
+  const Kelmor::UniqueToken process(own);
+  Kelmor::UniqueToken source;
   if (administratorsDenyOnly) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof sid;
@@ -34,19 +34,19 @@ support::UniqueToken tokenOfThisUser(bool administratorsDenyOnly) {
   }
   HANDLE identification = nullptr;
   EXPECT_TRUE(DuplicateToken(source ? source.get() : process.get(), SecurityIdentification, &identification));
-  return support::UniqueToken(identification);
+  return Kelmor::UniqueToken(identification);
 }
 
 std::wstring userSid() {
   HANDLE own = nullptr;
   OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own);
-  const support::UniqueToken process(own);
+  const Kelmor::UniqueToken process(own);
   BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
   EXPECT_TRUE(GetTokenInformation(process.get(), TokenUser, buffer, sizeof buffer, &size));
   wchar_t* text = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text));
-  const support::UniqueLocalMemory<wchar_t*> owned(text);
+  const Kelmor::UniqueLocalMemory<wchar_t*> owned(text);
   return text;
 }
 
@@ -67,14 +67,14 @@ TEST_P(UserAccess, TheLimitedUserIsJudgedByTheEntriesThatNameIt) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
                                                                    nullptr));
-  const support::UniqueLocalMemory<PSECURITY_DESCRIPTOR> owned(descriptor);
-  const support::UniqueToken user = tokenOfThisUser(true);
-  const support::UniqueToken administrator = tokenOfThisUser(false);
-  EXPECT_EQ(support::TokenMay(user.get(), support::kMediumIntegrity, descriptor, row.desired), row.userMay);
-  EXPECT_EQ(support::TokenMay(administrator.get(), support::kHighIntegrity, descriptor, row.desired),
+  const Kelmor::UniqueLocalMemory<PSECURITY_DESCRIPTOR> owned(descriptor);
+  const Kelmor::UniqueToken user = tokenOfThisUser(true);
+  const Kelmor::UniqueToken administrator = tokenOfThisUser(false);
+  EXPECT_EQ(Kelmor::TokenMay(user.get(), Kelmor::kMediumIntegrity, descriptor, row.desired), row.userMay);
+  EXPECT_EQ(Kelmor::TokenMay(administrator.get(), Kelmor::kHighIntegrity, descriptor, row.desired),
             row.administratorMay);
   // No limited token: the process has the user's own rights already.
-  EXPECT_TRUE(support::TokenMay(nullptr, support::kMediumIntegrity, descriptor, row.desired));
+  EXPECT_TRUE(Kelmor::TokenMay(nullptr, Kelmor::kMediumIntegrity, descriptor, row.desired));
 }
 
 INSTANTIATE_TEST_SUITE_P(

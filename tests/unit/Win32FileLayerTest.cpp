@@ -4,7 +4,7 @@
 #include "settings/disk/win32/Links.h"
 #include "support/RemotePaths.h"
 #include "settings/SettingsFile.h"
-#include "support/Handles.h"
+#include "support/win32/Handles.h"
 #include "TestFiles.h"
 #include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
@@ -29,16 +29,16 @@ using testing_support::writeBytes;
 
 // A token that stands for the user in a test: this process's own,
 // duplicated for impersonation (Wine gives every process one token).
-support::UniqueToken standInUserToken() {
+Kelmor::UniqueToken standInUserToken() {
   HANDLE own = nullptr;
   HANDLE duplicate = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own)) return {};
-  const support::UniqueToken process(own);
+  const Kelmor::UniqueToken process(own);
   if (!DuplicateTokenEx(process.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
                         TokenImpersonation, &duplicate)) {
     return {};
   }
-  return support::UniqueToken(duplicate);
+  return Kelmor::UniqueToken(duplicate);
 }
 
 // The token's own identity, which every handle to it shares.
@@ -55,7 +55,7 @@ LUID identityOf(HANDLE token) {
 class ElsewhereAndRefused final : public settings::FileSystemSeam {
  public:
   explicit ElsewhereAndRefused(bool remote, bool withUserToken = true)
-      : remote_(remote), user_(withUserToken ? standInUserToken() : support::UniqueToken()) {}
+      : remote_(remote), user_(withUserToken ? standInUserToken() : Kelmor::UniqueToken()) {}
   bool remote(bool) override { return remote_; }
   bool userMay(bool) override { return false; }
   void renaming(const std::u16string& name, bool byFullPath) override {
@@ -67,7 +67,7 @@ class ElsewhereAndRefused final : public settings::FileSystemSeam {
     HANDLE thread = nullptr;
     bool asTheUser = false;
     if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &thread)) {
-      const support::UniqueToken owned(thread);
+      const Kelmor::UniqueToken owned(thread);
       const LUID id = identityOf(owned.get());
       const LUID user = identityOf(user_.get());
       asTheUser = user_ && id.LowPart == user.LowPart && id.HighPart == user.HighPart;
@@ -80,7 +80,7 @@ class ElsewhereAndRefused final : public settings::FileSystemSeam {
 
  private:
   bool remote_;
-  support::UniqueToken user_;
+  Kelmor::UniqueToken user_;
 };
 
 // On another computer every step of a read and a save (a plain file's, a
@@ -97,7 +97,7 @@ TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
   ASSERT_FALSE(unixPath.empty());
   for (wchar_t& c : unixPath) c = c == L'/' ? L'\\' : c;
   const std::u16string spelled = u"\\\\?\\unix" + std::u16string(unixPath.begin(), unixPath.end());
-  ASSERT_TRUE(support::mayBeOnAnotherComputer(spelled));
+  ASSERT_TRUE(Kelmor::mayBeOnAnotherComputer(spelled));
   ElsewhereAndRefused elsewhere(true);
   ASSERT_TRUE(passed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(elsewhere), spelled,
                                                        "[Auto]\r\nType=2\r\n")));

@@ -2,8 +2,8 @@
 
 #include "settings/disk/FileSystem.h"
 
-#include "support/EndAtOnce.h"
-#include "support/Handles.h"
+#include "support/win32/EndAtOnce.h"
+#include "support/win32/Handles.h"
 
 namespace settings {
 
@@ -12,9 +12,9 @@ std::u16string causeOf(DWORD error) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  const support::UniqueLocalMemory<wchar_t*> owned(buffer);
+  const Kelmor::UniqueLocalMemory<wchar_t*> owned(buffer);
   std::u16string text;
-  if (length > 0 && owned) text = fromWide(std::wstring_view(owned.get(), length));
+  if (length > 0 && owned) text = Kelmor::ToUtf16(std::wstring_view(owned.get(), length));
   while (!text.empty() && text.back() <= u' ') text.pop_back();
   return text.empty() ? unnamedCause(error) : text;
 }
@@ -62,6 +62,6 @@ SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(pa
 SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 
 // As the runtime's own failures end the program: at once, and no box.
-void brokenPromise(const char*) noexcept { support::EndAtOnce(support::kLibraryFaultStatus); }
+void brokenPromise(const char*) noexcept { Kelmor::EndAtOnce(Kelmor::kLibraryFaultStatus); }
 
 }  // namespace settings

@@ -3,16 +3,13 @@
 // and which refusals the save acts on.
 #include "settings/disk/Outcome.h"
 #include "settings/disk/SettingsError.h"
+#include "support/win32/WideText.h"
 
 #include <windows.h>
 
 #include <string>
 
 namespace settings {
-
-inline const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-inline std::u16string fromWide(std::wstring_view text) { return {text.begin(), text.end()}; }
-inline std::wstring toWide(std::u16string_view text) { return {text.begin(), text.end()}; }
 
 // The system's own words for an error code, without the trailing line break.
 std::u16string causeOf(DWORD error);

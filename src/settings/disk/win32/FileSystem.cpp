@@ -7,8 +7,8 @@
 #include "settings/disk/win32/Folder.h"
 #include "settings/disk/win32/Links.h"
 
-#include "support/NtFiles.h"
-#include "support/UserToken.h"
+#include "support/win32/NtFiles.h"
+#include "support/win32/UserToken.h"
 
 #include <windows.h>
 
@@ -37,19 +37,19 @@ class Win32FileSystem final : public FileSystem {
 
   Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) override {
     // A name with a colon is a stream of another file.
-    if (support::isStreamName(partsOf(path).name)) return readingError(path, ERROR_INVALID_NAME);
+    if (Kelmor::isStreamName(partsOf(path).name)) return readingError(path, ERROR_INVALID_NAME);
     UserToken user;
     PASS_ON_FAILURE_AS(cannotOpen, path, reachAsTheUserIfRemote(user, path, partsOf(path).folder, path));
     DWORD error = ERROR_SUCCESS;
-    const support::UniqueFile file = openToLearnOf(user, path, error);
+    const Kelmor::UniqueFile file = openToLearnOf(user, path, error);
     if (!file) {
       if (isMissing(error)) return std::optional<ReadPlace>();
       return readingError(path, error);
     }
-    Outcome<std::u16string> where = finalPathOf(file.get(), path);
+    Outcome<std::u16string> where = whereItLeads(file.get(), path);
     PASS_ON_FAILURE_AS(cannotOpen, path, where);
     const PathParts parts = partsOf(*where);
-    if (support::isStreamName(parts.name)) return readingError(path, ERROR_INVALID_NAME);
+    if (Kelmor::isStreamName(parts.name)) return readingError(path, ERROR_INVALID_NAME);
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToRead, path);
     PASS_ON_FAILURE_AS(cannotOpen, path, folder);
     return std::optional<ReadPlace>(ReadPlace{std::move(*folder), parts.name});
@@ -76,7 +76,7 @@ class Win32FileSystem final : public FileSystem {
   Outcome<> reachAsTheUser(UserToken& user, const std::u16string& folder, const std::u16string& shownAs) {
     if (user) return {};
     const std::optional<void*> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
-    UserToken token = told ? anotherHandleTo(*told) : support::UsersOwnToken(kShellWaitMs);
+    UserToken token = told ? anotherHandleTo(*told) : Kelmor::UsersOwnToken(kShellWaitMs);
     if (!token) return cannotOpen(shownAs, notReachableAsTheUser(folder));
     user = std::move(token);
     return {};
@@ -86,15 +86,15 @@ class Win32FileSystem final : public FileSystem {
   // computer: decided before anything is opened by it.
   Outcome<> reachAsTheUserIfRemote(UserToken& user, const std::u16string& path, const std::u16string& folder,
                                    const std::u16string& shownAs) {
-    if (user || !support::MayReachAnotherComputer(toWide(path))) return {};
+    if (user || !Kelmor::MayReachAnotherComputer(Kelmor::ToWide(path))) return {};
     return reachAsTheUser(user, folder, shownAs);
   }
 
   // Opened by its path only to learn where it leads; no other opener is in
   // the way. error: the system's, where it cannot be opened.
-  support::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
+  Kelmor::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
     const Step made(user, seam_, "learn where it leads");
-    support::UniqueFile file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    Kelmor::UniqueFile file(CreateFileW(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     error = file ? ERROR_SUCCESS : GetLastError();
     return file;
@@ -109,10 +109,10 @@ class Win32FileSystem final : public FileSystem {
     for (;;) {
       const bool asTheUser = static_cast<bool>(user);
       DWORD error = ERROR_SUCCESS;
-      support::UniqueFile handle;
+      Kelmor::UniqueFile handle;
       {
         const Step made(user, seam_, "open the folder");
-        handle.reset(CreateFileW(wide(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+        handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         error = GetLastError();
       }
@@ -120,8 +120,8 @@ class Win32FileSystem final : public FileSystem {
       BY_HANDLE_FILE_INFORMATION information{};
       if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs, GetLastError());
       if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
-      const std::wstring final = support::FinalPathOf(handle.get());
-      const bool saidRemote = support::OnRemoteVolume(handle.get());
+      const std::wstring final = Kelmor::FinalPathOf(handle.get());
+      const bool saidRemote = Kelmor::OnRemoteVolume(handle.get());
       const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
       if (remote && !asTheUser) {
         PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUser(user, path, shownAs));
@@ -131,7 +131,7 @@ class Win32FileSystem final : public FileSystem {
       // Where the user's token could not be handed on, nothing is reached.
       UserToken folderUser = anotherHandleTo(user.get());
       if (user && !folderUser) return writingError(shownAs, ERROR_ACCESS_DENIED);
-      return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : fromWide(final), remote,
+      return std::make_unique<Win32Folder>(std::move(handle), final.empty() ? path : Kelmor::ToUtf16(final), remote,
                                            std::move(folderUser), seam_);
     }
   }
@@ -142,12 +142,12 @@ class Win32FileSystem final : public FileSystem {
                                int linksFollowed) {
     // The path asked for, or where a link leads: a name with a colon is a
     // stream of another file, which the folder's check does not cover.
-    if (support::isStreamName(partsOf(path).name)) return writingError(shownAs, ERROR_INVALID_NAME);
+    if (Kelmor::isStreamName(partsOf(path).name)) return writingError(shownAs, ERROR_INVALID_NAME);
     PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUserIfRemote(user, path, partsOf(path).folder, shownAs));
     DWORD error = ERROR_SUCCESS;
-    const support::UniqueFile file = openToLearnOf(user, path, error);
+    const Kelmor::UniqueFile file = openToLearnOf(user, path, error);
     if (file) {
-      Outcome<std::u16string> where = finalPathOf(file.get(), path);
+      Outcome<std::u16string> where = whereItLeads(file.get(), path);
       // Where the system cannot say, the save is not supported there.
       if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
       return existingTarget(user, partsOf(*where), shownAs);
@@ -162,12 +162,12 @@ class Win32FileSystem final : public FileSystem {
   // A file stands there: it is judged as it stands in its folder, opened
   // and checked, under its name there.
   Outcome<SaveTarget> existingTarget(UserToken& user, const PathParts& parts, const std::u16string& shownAs) {
-    if (support::isStreamName(parts.name)) return writingError(shownAs, ERROR_INVALID_NAME);
+    if (Kelmor::isStreamName(parts.name)) return writingError(shownAs, ERROR_INVALID_NAME);
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
     PASS_ON_FAILURE(folder);
     Win32Folder& checked = **folder;
     if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
-    const support::Opened file = checked.lookAt(parts.name);
+    const Kelmor::Opened file = checked.lookAt(parts.name);
     if (!file) return writingError(shownAs, file.errorCode());
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs, GetLastError());
@@ -203,7 +203,7 @@ class Win32FileSystem final : public FileSystem {
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
     PASS_ON_FAILURE(folder);
     Win32Folder& checked = **folder;
-    const support::Opened there = checked.lookAt(parts.name);
+    const Kelmor::Opened there = checked.lookAt(parts.name);
     if (there) {
       BY_HANDLE_FILE_INFORMATION information{};
       if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs, GetLastError());
@@ -237,19 +237,19 @@ class Win32FileSystem final : public FileSystem {
     // The probe is made in the folder the link is in, which must take a
     // file from the user: checked before anything is made there.
     if (!folder.userMay(folder.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
-    support::OpenHow how;
+    Kelmor::OpenHow how;
     how.access = FILE_READ_ATTRIBUTES | DELETE;
     how.disposition = FILE_OPEN_IF;
-    support::Opened made;
+    Kelmor::Opened made;
     {
       const Step step(user, seam_, "make through the link");
-      made = support::OpenInFolder(folder.handle(), toWide(name), how);
+      made = Kelmor::OpenInFolder(folder.handle(), Kelmor::ToWide(name), how);
     }
     if (!made) return writingError(shownAs, made.errorCode());
     if (!made.created) return targetAt(user, path, shownAs, ++linksFollowed);
     // Unmarked, the probe stays empty where the save makes its file.
-    static_cast<void>(support::MarkForRemoval(made.file.get(), true));
-    Outcome<std::u16string> where = finalPathOf(made.file.get(), path);
+    static_cast<void>(Kelmor::MarkForRemoval(made.file.get(), true));
+    Outcome<std::u16string> where = whereItLeads(made.file.get(), path);
     made.file.reset();
     if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
     const PathParts parts = partsOf(*where);

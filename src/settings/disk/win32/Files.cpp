@@ -5,9 +5,9 @@
 #include "settings/disk/win32/Errors.h"
 #include "settings/disk/win32/Folder.h"
 
-#include "support/NtFiles.h"
-#include "support/PlatformGaps.h"
-#include "support/UserAccess.h"
+#include "support/win32/NtFiles.h"
+#include "support/win32/PlatformGaps.h"
+#include "support/win32/UserAccess.h"
 
 #include <cstring>
 
@@ -106,14 +106,14 @@ Outcome<> Win32File<Kind>::close() {
 template class Win32File<OpenFile>;
 template class Win32File<TemporaryFile>;
 
-Win32Temporary::Win32Temporary(support::UniqueFile file, std::u16string path, const Win32Folder& folder)
-    : Win32File(std::move(file), std::move(path)), folder_(folder), vanishes_(support::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS) {}
+Win32Temporary::Win32Temporary(Kelmor::UniqueFile file, std::u16string path, const Win32Folder& folder)
+    : Win32File(std::move(file), std::move(path)), folder_(folder), vanishes_(Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS) {}
 
 Win32Temporary::~Win32Temporary() {
   // Where the system would not mark it at first, it is asked once more; a
   // file that stays is of the form the next save removes.
   if (file_ && !placed_ && !vanishes_) {
-    static_cast<void>(support::MarkForRemoval(file_.get(), true));  // a leftover of the known form at worst
+    static_cast<void>(Kelmor::MarkForRemoval(file_.get(), true));  // a leftover of the known form at worst
   }
 }
 
@@ -122,7 +122,7 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
   {
     // The file that loses its name is the one under it in this folder now:
     // opened here, known by its identity, and judged before the rename.
-    const support::Opened old = folder_.lookAt(name);
+    const Kelmor::Opened old = folder_.lookAt(name);
     if (!old && !old.nameNotFound()) return writingError(target, old.errorCode());
     if (static_cast<bool>(old) != replaced.has_value()) return Placed::NotThere;
     if (old) {
@@ -130,7 +130,7 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
       PASS_ON_FAILURE(stamp);
       if (!stamp->sameFile(*replaced)) return Placed::NotThere;
       if (!folder_.userMayRemove(old.file.get())) return refusedToTheUser(target);
-      support::TakeOverSecurity(old.file.get(), file_.get());
+      Kelmor::TakeOverSecurity(old.file.get(), file_.get());
     }
   }
   PASS_ON_FAILURE(rename(name, true));
@@ -143,9 +143,9 @@ Outcome<> Win32Temporary::rename(const std::u16string& name, bool replacing) {
   // A file marked for removal takes no name: the mark goes for the moment of
   // the rename and comes back if it fails.
   // Where the mark will not go, the rename fails and says why.
-  if (vanishes_) static_cast<void>(support::MarkForRemoval(file_.get(), false));
+  if (vanishes_) static_cast<void>(Kelmor::MarkForRemoval(file_.get(), false));
   const Outcome<> renamed = outcomeOf(folder_.rename(file_.get(), name, replacing), writingError, folder_.pathOf(name));
-  if (!renamed.has_value() && vanishes_) vanishes_ = support::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;
+  if (!renamed.has_value() && vanishes_) vanishes_ = Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;
   PASS_ON_FAILURE(renamed);
   placed_ = true;
   // The file has its name now, and its bytes were flushed before: a handle

@@ -4,7 +4,7 @@
 // made in, by its handle.
 #include "settings/disk/FileSystem.h"
 
-#include "support/Handles.h"
+#include "support/win32/Handles.h"
 
 #include <windows.h>
 
@@ -25,7 +25,7 @@ Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uin
 template <class Kind>
 class Win32File : public Kind {
  public:
-  Win32File(support::UniqueFile file, std::u16string path) : file_(std::move(file)), path_(std::move(path)) {}
+  Win32File(Kelmor::UniqueFile file, std::u16string path) : file_(std::move(file)), path_(std::move(path)) {}
 
   Outcome<std::string> readAll() override { return readWhole(file_.get(), path_, kLargestSettingsFile); }
   Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override;
@@ -35,7 +35,7 @@ class Win32File : public Kind {
   Outcome<FileStamp> stamp() override { return stampOf(file_.get(), path_); }
 
  protected:
-  support::UniqueFile file_;
+  Kelmor::UniqueFile file_;
   std::u16string path_;
 };
 
@@ -47,7 +47,7 @@ extern template class Win32File<TemporaryFile>;
 // folder's handle.
 class Win32Temporary final : public Win32File<TemporaryFile> {
  public:
-  Win32Temporary(support::UniqueFile file, std::u16string path, const Win32Folder& folder);
+  Win32Temporary(Kelmor::UniqueFile file, std::u16string path, const Win32Folder& folder);
   ~Win32Temporary() override;
 
   Outcome<Placed> replace(const std::u16string& name, const std::optional<FileStamp>& replaced) override;

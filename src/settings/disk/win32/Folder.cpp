@@ -4,14 +4,14 @@
 #include "settings/disk/win32/Files.h"
 #include "support/RemotePaths.h"
 
-#include "support/NtFiles.h"
-#include "support/UserAccess.h"
+#include "support/win32/NtFiles.h"
+#include "support/win32/UserAccess.h"
 
 namespace settings {
 namespace {
 
-support::OpenHow opening(ACCESS_MASK access, ULONG options) {
-  support::OpenHow how;
+Kelmor::OpenHow opening(ACCESS_MASK access, ULONG options) {
+  Kelmor::OpenHow how;
   how.access = access;
   how.options = options;
   return how;
@@ -35,13 +35,13 @@ Step::Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexce
   if (seam != nullptr) seam->stepMade(what);
 }
 
-Win32Folder::Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, UserToken user,
+Win32Folder::Win32Folder(Kelmor::UniqueFile handle, std::u16string path, bool remote, UserToken user,
                          FileSystemSeam* seam)
     : handle_(std::move(handle)), path_(std::move(path)), remote_(remote), user_(std::move(user)), seam_(seam) {}
 
 bool Win32Folder::userMay(HANDLE object, DWORD desired) const {
   if (remote_) return static_cast<bool>(user_);
-  const bool answer = support::UserMay(object, desired);
+  const bool answer = Kelmor::UserMay(object, desired);
   return seam_ != nullptr ? seam_->userMay(answer) : answer;
 }
 
@@ -49,18 +49,18 @@ bool Win32Folder::userMayRemove(HANDLE file) const {
   return userMay(file, DELETE) || userMay(handle(), FILE_DELETE_CHILD);
 }
 
-support::Opened Win32Folder::lookAt(const std::u16string& name) const {
+Kelmor::Opened Win32Folder::lookAt(const std::u16string& name) const {
   const Step made = step("look");
-  return support::OpenInFolder(handle(), toWide(name),
+  return Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name),
                                opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
 }
 
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   const Step made = step("rename");
-  if (support::isStreamName(name)) return ERROR_INVALID_NAME;
+  if (Kelmor::isStreamName(name)) return ERROR_INVALID_NAME;
   if (seam_ != nullptr) seam_->renaming(name, remote_);
-  if (remote_) return support::RenameInFolder(file, nullptr, toWide(pathOf(name)), replacing);
-  return support::RenameInFolder(file, handle(), toWide(name), replacing);
+  if (remote_) return Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing);
+  return Kelmor::RenameInFolder(file, handle(), Kelmor::ToWide(name), replacing);
 }
 
 std::u16string Win32Folder::pathOf(const std::u16string& name) const {
@@ -73,9 +73,9 @@ bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     return false;
   }
-  const std::wstring final = support::FinalPathOf(file);
+  const std::wstring final = Kelmor::FinalPathOf(file);
   if (final.empty()) return true;
-  const std::wstring expected = toWide(pathOf(name));
+  const std::wstring expected = Kelmor::ToWide(pathOf(name));
   return CompareStringOrdinal(final.data(), static_cast<int>(final.size()), expected.data(),
                               static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
@@ -83,8 +83,8 @@ bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
 Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& name) {
   const Step made = step("read");
   // Everything shared: a writer that lets others read is no reason to wait.
-  const support::Opened opened =
-      support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
+  const Kelmor::Opened opened =
+      Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
   if (!opened) {
     if (isMissing(opened.errorCode())) return std::optional<FileContents>();
     return readingError(pathOf(name), opened.errorCode());
@@ -99,8 +99,8 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
 
 Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name) {
   const Step made = step("stamp");
-  const support::Opened opened =
-      support::OpenInFolder(handle(), toWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
+  const Kelmor::Opened opened =
+      Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
   if (!opened) {
     if (isMissing(opened.errorCode())) return std::optional<FileStamp>();
     return writingError(pathOf(name), opened.errorCode());
@@ -113,9 +113,9 @@ Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name)
 Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string& name) {
   const Step made = step("open in place");
   // Readers may go on reading; nobody else writes meanwhile.
-  support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
+  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
   how.share = FILE_SHARE_READ;
-  support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
+  Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
   if (!opened) return writingError(pathOf(name), opened.errorCode());
   if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
@@ -124,22 +124,22 @@ Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string
 Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::u16string& name,
                                                                      std::uint32_t attributes) {
   const Step made = step("create");
-  support::UserOwnedSecurity security;
-  support::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
+  Kelmor::UserOwnedSecurity security;
+  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
                                  FILE_NON_DIRECTORY_FILE);
   how.disposition = FILE_CREATE;
   how.share = 0;
   how.attributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   // Another computer names its own owners.
   how.security = remote_ ? nullptr : security.descriptor();
-  support::Opened opened = support::OpenInFolder(handle(), toWide(name), how);
+  Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
   if (!opened) return creatingError(pathOf(name), opened.errorCode());
   return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(opened.file), pathOf(name), *this));
 }
 
 Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
   const Step made = step("read own");
-  const support::Opened opened = support::OpenInFolder(handle(), toWide(name), opening(GENERIC_READ, kOwnFile));
+  const Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(GENERIC_READ, kOwnFile));
   if (!opened) {
     // A folder under the name is not the program's either.
     if (isMissing(opened.errorCode()) || opened.isFolder()) return std::optional<std::string>();
@@ -158,8 +158,8 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
 
 Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const Step made = step("remove own");
-  const support::Opened opened = support::OpenInFolder(
-      handle(), toWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
+  const Kelmor::Opened opened = Kelmor::OpenInFolder(
+      handle(), Kelmor::ToWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
   if (!opened) {
     if (isMissing(opened.errorCode())) return {};
     return writingError(pathOf(name), opened.errorCode());
@@ -167,16 +167,16 @@ Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   if (!isOwnFileHere(opened.file.get(), name) || !userMayRemove(opened.file.get())) {
     return refusedToTheUser(pathOf(name));
   }
-  return outcomeOf(support::MarkForRemoval(opened.file.get(), true), writingError, pathOf(name));
+  return outcomeOf(Kelmor::MarkForRemoval(opened.file.get(), true), writingError, pathOf(name));
 }
 
 std::vector<std::u16string> Win32Folder::namesBeginningWith(std::u16string_view start) {
   const Step made = step("list");
   std::vector<std::wstring> names;
   std::vector<std::u16string> found;
-  if (!support::NamesInFolder(handle(), names)) return found;
+  if (!Kelmor::NamesInFolder(handle(), names)) return found;
   for (const std::wstring& name : names) {
-    if (fromWide(name).compare(0, start.size(), start) == 0) found.push_back(fromWide(name));
+    if (Kelmor::ToUtf16(name).compare(0, start.size(), start) == 0) found.push_back(Kelmor::ToUtf16(name));
   }
   return found;
 }

@@ -3,9 +3,9 @@
 // step after that goes through its handle, by a name of one component.
 #include "settings/disk/FileSystem.h"
 
-#include "support/Handles.h"
-#include "support/NtFiles.h"
-#include "support/UserToken.h"
+#include "support/win32/Handles.h"
+#include "support/win32/NtFiles.h"
+#include "support/win32/UserToken.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ namespace settings {
 // The user's own token that every step of one read or save is made as,
 // once a step may reach another computer; none: the process's own. Each
 // folder of the operation holds a handle of its own to it.
-using UserToken = support::UniqueToken;
+using UserToken = Kelmor::UniqueToken;
 
 // Another handle to the same token (none for none).
 UserToken anotherHandleTo(HANDLE user) noexcept;
@@ -29,7 +29,7 @@ class Step {
   Step(const UserToken& user, FileSystemSeam* seam, const char* what) noexcept;
 
  private:
-  support::Impersonating as_;
+  Kelmor::Impersonating as_;
 };
 
 class Win32Folder final : public Folder {
@@ -37,7 +37,7 @@ class Win32Folder final : public Folder {
   // path: where the folder was opened, as the system names it (its final
   // path), for messages and for a rename on another computer. user: the
   // token every step here is made as (never null when remote).
-  Win32Folder(support::UniqueFile handle, std::u16string path, bool remote, UserToken user, FileSystemSeam* seam);
+  Win32Folder(Kelmor::UniqueFile handle, std::u16string path, bool remote, UserToken user, FileSystemSeam* seam);
 
   HANDLE handle() const { return handle_.get(); }
   bool remote() const { return remote_; }
@@ -54,7 +54,7 @@ class Win32Folder final : public Folder {
 
   // What stands under name itself, a link there not followed, opened only
   // to be judged (its identity, attributes and security).
-  support::Opened lookAt(const std::u16string& name) const;
+  Kelmor::Opened lookAt(const std::u16string& name) const;
 
   // Gives the open file the name in this folder (relative to the handle;
   // on another computer, whose protocol takes no folder handle for a
@@ -80,7 +80,7 @@ class Win32Folder final : public Folder {
   // The step, made as the folder's token.
   Step step(const char* what) const noexcept { return Step(user_, seam_, what); }
 
-  support::UniqueFile handle_;
+  Kelmor::UniqueFile handle_;
   std::u16string path_;
   bool remote_;
   UserToken user_;

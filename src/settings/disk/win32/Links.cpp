@@ -2,7 +2,7 @@
 
 #include "settings/disk/win32/Errors.h"
 
-#include "support/NtFiles.h"
+#include "support/win32/NtFiles.h"
 
 #include <winioctl.h>
 
@@ -24,7 +24,7 @@ bool mayPassAReparsePoint(const std::u16string& path) {
   }
   for (std::size_t end = path.find(u'\\', start);; end = path.find(u'\\', end + 1)) {
     const std::u16string part = path.substr(0, end);
-    const DWORD attributes = GetFileAttributesW(wide(part));
+    const DWORD attributes = GetFileAttributesW(Kelmor::WideText(part));
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     if (end == std::u16string::npos) return false;
   }
@@ -86,9 +86,9 @@ PathParts partsOf(const std::u16string& path) {
   return {folder, path.substr(separator + 1)};
 }
 
-Outcome<std::u16string> finalPathOf(HANDLE file, const std::u16string& path) {
-  const std::wstring final = support::FinalPathOf(file);
-  if (!final.empty()) return fromWide(final);
+Outcome<std::u16string> whereItLeads(HANDLE file, const std::u16string& path) {
+  const std::wstring final = Kelmor::FinalPathOf(file);
+  if (!final.empty()) return Kelmor::ToUtf16(final);
   const DWORD error = GetLastError();
   if (!mayPassAReparsePoint(path)) return path;
   return writingError(path, error == ERROR_SUCCESS ? ERROR_NOT_SUPPORTED : error);

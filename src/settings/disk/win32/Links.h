@@ -23,7 +23,7 @@ PathParts partsOf(const std::u16string& path);
 // path it was opened by where the system has none and no link is on the
 // way. In the long-path form ("\\?\"), which every call here takes and no
 // message shows.
-Outcome<std::u16string> finalPathOf(HANDLE file, const std::u16string& path);
+Outcome<std::u16string> whereItLeads(HANDLE file, const std::u16string& path);
 
 // Where the symbolic link whose reparse data these are leads: a full path
 // in the long-path form; a relative target from the link's folder (a full

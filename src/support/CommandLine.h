@@ -1,9 +1,0 @@
-#pragma once
-
-namespace support {
-
-// Whether this process was started with the switch /A, from its command
-// line as the system splits it.
-bool IsUnattendedMode();
-
-}  // namespace support

@@ -1,0 +1,164 @@
+#include "support/win32/NtFiles.h"
+
+#include <cstddef>
+#include <cstring>
+
+// ntdll's folder listing, which mingw-w64's headers (version 10) do not
+// declare.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID apcRoutine, PVOID apcContext,
+                                                PIO_STATUS_BLOCK status, PVOID information, ULONG length,
+                                                FILE_INFORMATION_CLASS informationClass,
+                                                BOOLEAN returnSingleEntry, PUNICODE_STRING fileName,
+                                                BOOLEAN restartScan);
+
+namespace Kelmor {
+namespace {
+
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS kObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033);
+constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
+constexpr NTSTATUS kOplockBreakInProgress = static_cast<NTSTATUS>(0x00000108);
+constexpr ULONG kCompleteIfOplocked = 0x00000100;  // FILE_COMPLETE_IF_OPLOCKED
+constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr auto kFileDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
+constexpr auto kFileNamesInformation = static_cast<FILE_INFORMATION_CLASS>(12);
+constexpr auto kFileFsDeviceInformation = static_cast<FS_INFORMATION_CLASS>(4);
+constexpr ULONG kRemoteDevice = 0x10;  // FILE_REMOTE_DEVICE
+
+// The system's counted string for text that needs no terminating null.
+UNICODE_STRING counted(std::wstring_view text) noexcept {
+  UNICODE_STRING string;
+  string.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+  string.MaximumLength = string.Length;
+  string.Buffer = const_cast<wchar_t*>(text.data());
+  return string;
+}
+
+// One component naming a file of its own: no separator, and no colon,
+// which would name a stream of another file (whose folder checks nothing
+// but the right to add a file).
+bool isOneName(std::wstring_view name) noexcept {
+  return !name.empty() && name.size() < 0x7FFF && name.find_first_of(L"\\/:") == std::wstring_view::npos &&
+         name != L"." && name != L"..";
+}
+
+}  // namespace
+
+DWORD Opened::errorCode() const noexcept { return RtlNtStatusToDosError(status); }
+
+bool Opened::nameNotFound() const noexcept { return errorCode() == ERROR_FILE_NOT_FOUND; }
+
+bool Opened::isFolder() const noexcept { return status == kFileIsAFolder; }
+
+bool Opened::leadsNowhere() const noexcept { return status == kNoSuchFile; }
+
+Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) noexcept {
+  Opened opened;
+  if (!isOneName(name)) {
+    opened.status = kObjectNameInvalid;
+    return opened;
+  }
+  UNICODE_STRING text = counted(name);
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, how.security);
+  IO_STATUS_BLOCK status{};
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // A program holding an opportunistic lock on the file would keep this
+  // open waiting until it lets go, which on this computer has no time
+  // limit: the open completes at once instead, and a lock that is being
+  // broken counts as a file someone has open, tried again while the
+  // caller's patience lasts.
+  opened.status = NtCreateFile(&file, how.access | SYNCHRONIZE, &attributes, &status, nullptr, how.attributes,
+                               how.share, how.disposition,
+                               how.options | FILE_SYNCHRONOUS_IO_NONALERT | kCompleteIfOplocked, nullptr, 0);
+  if (opened.status == kOplockBreakInProgress) {
+    const UniqueFile letGo(file);
+    opened.status = kSharingViolation;
+    return opened;
+  }
+  if (opened.status >= 0) {
+    opened.file.reset(file);
+    opened.created = status.Information == FILE_CREATED;
+  }
+  return opened;
+}
+
+DWORD RenameInFolder(HANDLE file, HANDLE folder, std::wstring_view name, bool replace) noexcept {
+  if (folder != nullptr && !isOneName(name)) return ERROR_INVALID_NAME;
+  // The layout of the system's FILE_RENAME_INFORMATION, the name after it.
+  struct Header {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+  };
+  static_assert(offsetof(Header, fileNameLength) == offsetof(FILE_RENAME_INFO, FileNameLength));
+  std::wstring nameToGive(name);
+  // A full path goes as the system's own (native) name of it: "\??\C:\...".
+  if (folder == nullptr && nameToGive.compare(0, 4, L"\\\\?\\") == 0) nameToGive[1] = L'?';
+  const std::size_t nameBytes = nameToGive.size() * sizeof(wchar_t);
+  std::vector<unsigned char> information(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  const Header header{static_cast<BOOLEAN>(replace ? TRUE : FALSE), folder, static_cast<ULONG>(nameBytes)};
+  std::memcpy(information.data(), &header, sizeof header);
+  std::memcpy(information.data() + offsetof(FILE_RENAME_INFO, FileName), nameToGive.data(), nameBytes);
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result = NtSetInformationFile(file, &status, information.data(),
+                                               static_cast<ULONG>(information.size()), kFileRenameInformation);
+  return result < 0 ? RtlNtStatusToDosError(result) : ERROR_SUCCESS;
+}
+
+DWORD MarkForRemoval(HANDLE file, bool remove) noexcept {
+  FILE_DISPOSITION_INFORMATION disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result =
+      NtSetInformationFile(file, &status, &disposition, sizeof disposition, kFileDispositionInformation);
+  return result < 0 ? RtlNtStatusToDosError(result) : ERROR_SUCCESS;
+}
+
+bool NamesInFolder(HANDLE folder, std::vector<std::wstring>& names) noexcept {
+  std::vector<unsigned char> buffer(65536);
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer.data(),
+                                                 static_cast<ULONG>(buffer.size()), kFileNamesInformation, FALSE,
+                                                 nullptr, restart);
+    if (result == kNoMoreFiles) return true;
+    if (result < 0) return false;
+    for (std::size_t at = 0;;) {
+      FILE_NAMES_INFORMATION entry;
+      std::memcpy(&entry, buffer.data() + at, offsetof(FILE_NAMES_INFORMATION, FileName));
+      const auto* text = reinterpret_cast<const wchar_t*>(buffer.data() + at + offsetof(FILE_NAMES_INFORMATION, FileName));
+      const std::wstring name(text, entry.FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.push_back(name);
+      if (entry.NextEntryOffset == 0) break;
+      at += entry.NextEntryOffset;
+    }
+  }
+}
+
+bool OnRemoteVolume(HANDLE object) noexcept {
+  struct {
+    ULONG deviceType;
+    ULONG characteristics;
+  } device{};
+  IO_STATUS_BLOCK status{};
+  if (NtQueryVolumeInformationFile(object, &status, &device, sizeof device, kFileFsDeviceInformation) < 0) {
+    return false;
+  }
+  return (device.characteristics & kRemoteDevice) != 0;
+}
+
+std::wstring FinalPathOf(HANDLE object) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(object, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    const bool fitted = length < path.size();
+    path.resize(length);
+    if (fitted) return path;
+  }
+}
+
+}  // namespace Kelmor

@@ -1,0 +1,78 @@
+#pragma once
+// Files opened, made, renamed and removed relative to a folder that is open
+// already, by one name in it, with the system's native calls (ntdll). A name
+// given relative to a folder's handle is looked up in the folder the handle
+// holds, whatever that folder's path leads to by then: a junction or link
+// put on the way after the folder was opened and checked changes nothing.
+#include "support/win32/Handles.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelmor {
+
+// How a file or folder is opened relative to a folder; the defaults open an
+// existing file, shared in every way.
+struct OpenHow {
+  ACCESS_MASK access = FILE_READ_ATTRIBUTES;
+  ULONG disposition = FILE_OPEN;
+  ULONG options = FILE_NON_DIRECTORY_FILE;
+  ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  ULONG attributes = FILE_ATTRIBUTE_NORMAL;
+  // For a file or folder this call makes; null: the system's default.
+  PSECURITY_DESCRIPTOR security = nullptr;
+};
+
+struct Opened {
+  UniqueFile file;
+  NTSTATUS status = 0;
+  // The system's own answer that this call made the file (FILE_CREATED).
+  bool created = false;
+  explicit operator bool() const noexcept { return static_cast<bool>(file); }
+  // Windows' error code for the status: ERROR_SUCCESS where it opened (not
+  // an outcome's error(), which has none on success).
+  DWORD errorCode() const noexcept;
+  // Nothing of that name is there, or (Wine) only a link that leads nowhere.
+  bool nameNotFound() const noexcept;
+  // A folder stands under the name, where a file was asked for.
+  bool isFolder() const noexcept;
+  // A link that leads nowhere, where the system follows a link at the name
+  // although asked not to (Wine does; Windows opens the link itself).
+  bool leadsNowhere() const noexcept;
+};
+
+// Opens name in the open folder. The name is one component: one with a
+// separator or a colon (a stream) in it is refused. The handle works as CreateFileW's does
+// (synchronous, with a file position). It never waits for another
+// program's opportunistic lock to be broken: that is a sharing violation.
+Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) noexcept;
+
+// Gives the open file the name in folder, replacing a file of that name
+// when asked; where folder is null, name is a full path (long-path form,
+// "\\?\..."). Answers Windows' error code, ERROR_SUCCESS when done.
+DWORD RenameInFolder(HANDLE file, HANDLE folder, std::wstring_view name, bool replace) noexcept;
+
+// Marks the open file to be removed when its last handle closes, or takes
+// the mark away again. The handle must have DELETE access. Windows' error
+// code, ERROR_SUCCESS when done.
+DWORD MarkForRemoval(HANDLE file, bool remove) noexcept;
+
+// The names in the open folder, "." and ".." left out. False when the
+// folder cannot be listed.
+bool NamesInFolder(HANDLE folder, std::vector<std::wstring>& names) noexcept;
+
+// Whether the open file or folder is on another computer (a share, a
+// redirected folder).
+bool OnRemoteVolume(HANDLE object) noexcept;
+
+// Windows' own answer to where the open file or folder is: links, junctions
+// and mount points on the way followed. Wine answers the same for a Unix
+// symbolic link. In the long-path form ("\\?\C:\...", "\\?\UNC\..."). Empty
+// where the file system cannot say (some redirectors cannot).
+std::wstring FinalPathOf(HANDLE object);
+
+}  // namespace Kelmor

@@ -1,0 +1,88 @@
+#include "support/win32/UserToken.h"
+
+#include "support/RemotePaths.h"
+#include "support/win32/UserAccess.h"
+
+#include <cstdlib>
+
+namespace Kelmor {
+namespace {
+
+// The user a token stands for, in the buffer; null where it cannot say.
+PSID UserOf(HANDLE token, unsigned char (&buffer)[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE]) noexcept {
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+}
+
+bool DwordOf(HANDLE token, TOKEN_INFORMATION_CLASS what, DWORD& value) noexcept {
+  DWORD size = 0;
+  return GetTokenInformation(token, what, &value, sizeof value, &size) != FALSE;
+}
+
+}  // namespace
+
+bool MayReachAnotherComputer(std::wstring_view path) noexcept {
+  const std::u16string_view spelled(reinterpret_cast<const char16_t*>(path.data()), path.size());
+  if (mayBeOnAnotherComputer(spelled)) return true;
+  // "C:\...", or "\\?\C:\..." and the like: the drive letter's root.
+  const std::size_t at = path.size() > 4 && path[1] != L':' ? 4 : 0;
+  if (path.size() < at + 3) return false;
+  const wchar_t root[] = {path[at], L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
+bool IsUsersOwnToken(HANDLE token) noexcept {
+  HANDLE own = nullptr;
+  if (token == nullptr || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return false;
+  const UniqueToken process(own);
+  alignas(void*) unsigned char ours[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  alignas(void*) unsigned char theirs[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  const PSID ourUser = UserOf(process.get(), ours);
+  const PSID theirUser = UserOf(token, theirs);
+  if (ourUser == nullptr || theirUser == nullptr || !EqualSid(ourUser, theirUser)) return false;
+  DWORD elevated = 1;
+  DWORD type = TokenElevationTypeFull;
+  if (!DwordOf(token, TokenElevation, elevated) || elevated != 0) return false;
+  if (!DwordOf(token, TokenElevationType, type) || type == TokenElevationTypeFull) return false;
+  const DWORD level = IntegrityLevelOf(token).value_or(0);
+  if (level < kMediumIntegrity || level >= kHighIntegrity) return false;
+  DWORD ourSession = 0;
+  DWORD theirSession = 1;
+  return DwordOf(process.get(), TokenSessionId, ourSession) && DwordOf(token, TokenSessionId, theirSession) &&
+         ourSession == theirSession;
+}
+
+UniqueToken UsersOwnToken(DWORD waitMs) noexcept {
+  constexpr DWORD kLookEveryMs = 250;
+  HWND shell = GetShellWindow();
+  for (DWORD waited = 0; shell == nullptr && waited < waitMs; waited += kLookEveryMs) {
+    Sleep(kLookEveryMs);
+    shell = GetShellWindow();
+  }
+  DWORD processId = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &processId) == 0) return {};
+  const UniqueProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  HANDLE token = nullptr;
+  if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return {};
+  const UniqueToken shellToken(token);
+  if (!IsUsersOwnToken(shellToken.get())) return {};
+  HANDLE duplicate = nullptr;
+  if (!DuplicateTokenEx(shellToken.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
+                        TokenImpersonation, &duplicate)) {
+    return {};
+  }
+  return UniqueToken(duplicate);
+}
+
+Impersonating::Impersonating(HANDLE token) noexcept {
+  if (token == nullptr) return;
+  active_ = SetThreadToken(nullptr, token) != FALSE || ImpersonateAnonymousToken(GetCurrentThread()) != FALSE;
+  if (!active_) std::abort();
+}
+
+Impersonating::~Impersonating() {
+  if (active_) RevertToSelf();
+}
+
+}  // namespace Kelmor
