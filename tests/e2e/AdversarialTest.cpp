@@ -68,14 +68,7 @@ TEST_F(AdversarialTest, NoLibraryTheWindowNeedsIsTakenFromTheProgramsFolder) {
   {
     Program program(L"", {}, {copy.Exe()});
     ASSERT_TRUE(program.WaitForWindow());
-    program.Click(ui::kIdButtonExecute);
-    const Box box = program.WaitForBox();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box.text, L"作成しました。");
-    Program::Answer(box);
-    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
-    EXPECT_EQ(program.Requests().size(), 1u);
-    CloseWithExitButton(program);
+    ASSERT_NO_FATAL_FAILURE(MakeOnePointAndClose(program));
   }
   std::string loaded = ReadFileBytes(loads);
   loaded.erase(std::remove(loaded.begin(), loaded.end(), '\0'), loaded.end());

@@ -332,8 +332,7 @@ TEST_P(UnreadableSettings, ShowTheErrorBoxNamingThePathAndMakeNoRequest) {
     DeleteFileW(SettingsFile().c_str());
     CreateDirectoryW(SettingsFile().c_str(), nullptr);
   } else {
-    lock.reset(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    lock = OpenAsSoleWriter(SettingsFile());
     ASSERT_TRUE(lock);
   }
   Program program(L"/A");
@@ -467,8 +466,7 @@ TEST_F(AutoRunTest, AnUnattendedStartOnTheLargestFileOfEachShapeRequestsOrGivesT
 // throughout, since the read is not made on its thread.
 TEST_F(AutoRunTest, AWriterHoldingTheFileLongerThanThePatienceGivesTheBoxAndTheWindowAnswersMeanwhile) {
   PutSettings("[Auto]\r\nType=1\r\nDescription=held\r\n");
-  Kelmor::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Kelmor::UniqueFile writer = OpenAsSoleWriter(SettingsFile());
   ASSERT_TRUE(writer);
   const DWORD start = GetTickCount();
   Program program(L"/A");

@@ -118,8 +118,7 @@ TEST_F(InterruptedSaveTest, KillsWhileTheTemporaryFileIsWrittenLeaveNothingAfter
 // run starts, holds it so that nobody may read it for a moment.
 TEST_F(InterruptedSaveTest, AWriterHoldingTheFileAsAnUnattendedRunStartsIsWaitedFor) {
   PutSettings("[Auto]\r\nType=2\r\nDescription=held\r\n");
-  Kelmor::UniqueFile writer(CreateFileW(SettingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Kelmor::UniqueFile writer = OpenAsSoleWriter(SettingsFile());
   ASSERT_TRUE(writer);
   Program program(L"/A");
   Sleep(600);

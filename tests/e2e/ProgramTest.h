@@ -26,6 +26,13 @@ inline Kelmor::UniqueFile OpenAsReader(const std::wstring& path, DWORD share) {
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// A writer that lets nobody else in while it holds the file: a sync client
+// writing it at logon, say.
+inline Kelmor::UniqueFile OpenAsSoleWriter(const std::wstring& path) {
+  return Kelmor::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 // Every test starts from a user who never ran the program.
 class ProgramTest : public ::testing::Test {
  protected:
@@ -50,6 +57,19 @@ class ProgramTest : public ::testing::Test {
   static bool WaitUntilBusy(Program& program, DWORD timeoutMs = 10000) {
     return WaitUntil([&] { return program.WaitForWindow(200) && program.Caption() == kBusyCaption; },
                      timeoutMs);
+  }
+
+  // One request made from the window as it stands: the box says it was
+  // made, and the window is closed with 終了.
+  static void MakeOnePointAndClose(Program& program) {
+    program.Click(ui::kIdButtonExecute);
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.text, L"作成しました。");
+    Program::Answer(box);
+    ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+    EXPECT_EQ(program.Requests().size(), 1u);
+    CloseWithExitButton(program);
   }
 
   // Closes the window with 終了 and expects an orderly end.

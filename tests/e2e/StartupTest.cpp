@@ -44,14 +44,7 @@ TEST_F(StartupTest, ANameTakenByAnotherKindOfObjectDoesNotKeepTheProgramFromStar
   ASSERT_TRUE(squatter);
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
-  program.Click(ui::kIdButtonExecute);
-  const Box box = program.WaitForBox();
-  ASSERT_TRUE(box);
-  EXPECT_EQ(box.text, L"作成しました。");
-  Program::Answer(box);
-  ASSERT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
-  EXPECT_EQ(program.Requests().size(), 1u);
-  CloseWithExitButton(program);
+  MakeOnePointAndClose(program);
 }
 
 // The vendor folder may be a link elsewhere: what counts is what it leads to.

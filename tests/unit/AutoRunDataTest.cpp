@@ -23,7 +23,6 @@ class AutoRunDataTest : public ::testing::Test {
 TEST_F(AutoRunDataTest, TheFileIsTolvaneIniInTheDataFolder) {
   EXPECT_EQ(ui::SettingsPathIn(u"C:\\Users\\u\\AppData\\Roaming\\Kelmor Project\\Tol\\"),
             u"C:\\Users\\u\\AppData\\Roaming\\Kelmor Project\\Tol\\Tolvane.ini");
-  EXPECT_EQ(path, file.u16string());
 }
 
 struct ReadCase {

@@ -24,7 +24,7 @@ using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
-const std::string kOld = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+const std::string& kOld = testing_support::kOldSettingsText;
 const std::string kNew = "[Auto]\r\nType=2\r\nDescription=" + std::string(300, 'n') + "\r\n\r\n";
 
 // The test's own copy of the layout version 1.1.5 wrote: the mark, the

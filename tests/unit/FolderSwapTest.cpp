@@ -26,7 +26,7 @@ using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
-const std::string kOld = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+const std::string& kOld = testing_support::kOldSettingsText;
 const std::string kNew = "[Auto]\r\nType=2\r\nDescription=new\r\n\r\n";
 
 using Contents = std::map<std::string, std::string>;

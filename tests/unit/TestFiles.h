@@ -17,6 +17,9 @@
 
 namespace testing_support {
 
+// The text a settings file holds before a save, in the tests of the save.
+inline const std::string kOldSettingsText = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+
 #ifdef _WIN32
 namespace wine {
 

@@ -40,7 +40,7 @@ using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
-const std::string kOld = "[Auto]\r\nType=1\r\nDescription=old\r\n\r\n";
+const std::string& kOld = testing_support::kOldSettingsText;
 // Longer than the old text, so that a change in place lengthens the file.
 const std::string kNew = "[Auto]\r\nType=2\r\nDescription=" + std::string(10000, 'n') + "\r\n\r\n";
 

@@ -8,7 +8,8 @@
 // system folder (scripts/lib/check-exes), which is what holds everywhere.
 // Older systems ignore the field. On x86 the handler table is left empty
 // (no table, no count): the exe registers no structured exception handlers
-// (C++ exceptions unwind by DWARF tables) and says so with NO_SEH.
+// (it is built without C++ exceptions, and nothing of it installs a
+// handler) and says so with NO_SEH.
 //
 // The record lives in a section of its own, which the build's post-link
 // step (cmake/LoadConfig.cmake) finds by name and enters in the image's

@@ -19,6 +19,7 @@ constexpr int kRereads = 8;
 // names of exactly the save's own form, never any other, and never a link.
 void removeLeftovers(Folder& folder, const std::u16string& name) {
   for (const std::u16string& candidate : folder.namesBeginningWith(name + u".")) {
+    // One that will not go now is tried again by the next save.
     if (isTemporaryNameFor(candidate, name)) folder.removeOwn(candidate).ignore();
   }
 }

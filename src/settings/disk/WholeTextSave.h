@@ -11,7 +11,9 @@
 namespace settings {
 
 // What a save writes, made from what the file holds at the moment the save
-// writes it, so that what another program wrote since it was read stays.
+// writes it, so that what another program wrote since it was read stays:
+// its sections and entries, as the document keeps them (IniDocument.h:
+// comments and empty lines do not).
 class NewText {
  public:
   // current: the file's bytes (empty when there is no file). Nothing when

@@ -1,9 +1,21 @@
 #pragma once
 // The in-memory form of an INI text: sections in file order, each with its
-// lines. Look-ups ignore letter case; where names repeat, the first answers.
-// Every operation is linear in the text's size or better: names are indexed.
-// Names and values are views into the parsed text, not copies of it, so a
-// large file costs few allocations.
+// lines. Every operation is linear in the text's size or better: names are
+// indexed. Names and values are views into the parsed text, not copies of
+// it, so a large file costs few allocations.
+//
+// The dialect, which is all a save keeps of a file (serialize()):
+// - lines end at CR LF, a lone CR or a lone LF; blanks (every code unit up
+//   to the space) around a line, a name, a key and a value are trimmed;
+// - "[name]" heads a section; "key=value" is an entry, split at the first
+//   "="; a line without "=" is kept as it stands, in its section;
+// - a line whose first character is ";" is a comment: dropped, as are
+//   empty lines and every line before the first section head;
+// - names and keys are compared ignoring the case of the ASCII letters only
+//   (a to z); where a section or a key repeats, the first one answers;
+// - no quotes, escapes, continuation lines or inline comments: a value is
+//   everything after the "=", ";" and quotes included;
+// - a value written is cut at its first CR, LF or NUL (set()).
 #include <cstddef>
 #include <deque>
 #include <memory>

@@ -29,8 +29,9 @@ struct SystemFunctions {
 // the current directory and, where the system can, everything but the
 // system folder from the DLL search of the whole process; asks not to
 // follow redirections that non-administrators made, where the system can;
-// loads the common controls' helpers from the system folder and the common
-// controls by name; looks up every function above.
+// looks up user32's functions above (user32 is loaded with the exe); loads
+// the common controls' helpers from the system folder and the common
+// controls by name; looks up the common controls' functions.
 void PrepareSystem() noexcept;
 
 // What PrepareSystem found (nothing before it ran); read-only afterwards,

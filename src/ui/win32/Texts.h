@@ -1,7 +1,7 @@
 #pragma once
 // Every text the window and its boxes show the user, but the kinds' own
 // wording (restore/KindTable.cpp) and the settings file's error messages
-// (settings/SettingsError.cpp), which live with what they describe.
+// (settings/disk/SettingsError.cpp), which live with what they describe.
 namespace ui {
 
 inline constexpr wchar_t kApplicationTitle[] = L"Tolvane";
