@@ -20,6 +20,7 @@
 // answered, leaves the screen, returns to idle and closes. Nothing else: no
 // layout code, no error handling beyond not crashing.
 #include <windows.h>
+#include "resources/ResourceIds.h"
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -185,7 +186,7 @@ void ShowBusy(HWND window) {
   g_clip = CreateWindowExW(0, ANIMATE_CLASSW, L"", WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT,
                            1, 1, 632, 53, g_panelSub, reinterpret_cast<HMENU>(107),
                            GetModuleHandleW(nullptr), nullptr);
-  Animate_Open(g_clip, MAKEINTRESOURCEW(160));
+  Animate_Open(g_clip, MAKEINTRESOURCEW(IDR_COPY_FILES_CLIP));
   Animate_Play(g_clip, 0, -1, -1);
   UpdateWindow(window);
 }
