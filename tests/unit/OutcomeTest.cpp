@@ -67,6 +67,11 @@ static_assert(!std::is_constructible_v<bool, Outcome<const char*>>);
 // The control: where the value does not test as one, the outcome does.
 static_assert(std::is_constructible_v<bool, Outcome<std::string>>);
 static_assert(std::is_constructible_v<bool, Outcome<>>);
+// Nor a value_or of its own where the value has one: only `now->value_or`.
+template <class O, class F>
+concept HasValueOr = requires(O outcome, F fallback) { outcome.value_or(fallback); };
+static_assert(!HasValueOr<Outcome<std::optional<int>>, int>);
+static_assert(HasValueOr<Outcome<std::string>, const char*>);
 
 #ifndef _WIN32
 // A kept promise ends the child as it would end normally.

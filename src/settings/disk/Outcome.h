@@ -23,8 +23,8 @@
 //   runtime's own failures end it;
 // - there is no Outcome<bool>, and no test as a bool where the value itself
 //   tests as one (an int, an optional, a pointer): such an outcome answers
-//   has_value() only, so `now.value_or` and `now->value_or` cannot be
-//   mistaken for each other.
+//   has_value() only, and no value_or of its own, so `now.value_or` and
+//   `now->value_or` cannot be mistaken for each other.
 #include "settings/disk/SettingsError.h"
 
 #include <optional>
@@ -128,13 +128,17 @@ class [[nodiscard]] Outcome {
   T* operator->() { return &held(); }
   const T* operator->() const { return &held(); }
 
-  // Asks and reads in one: the value, or fallback where it failed.
+  // Asks and reads in one: the value, or fallback where it failed. Not
+  // where the value has a value_or of its own (an optional), which a
+  // reader would mean.
   template <class U>
+    requires(!detail::kTestsAsBool<T>)
   T value_or(U&& fallback) const& {
     looked_.ask();
     return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
   }
   template <class U>
+    requires(!detail::kTestsAsBool<T>)
   T value_or(U&& fallback) && {
     looked_.ask();
     return value_ ? std::move(*value_) : static_cast<T>(std::forward<U>(fallback));

@@ -74,9 +74,10 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   PASS_ON_FAILURE_AS(cannotWrite, path, recorded);
   bool begun = false;
   const Outcome<> changed = [&]() -> Outcome<> {
-    if (bytes.size() > old.size()) PASS_ON_FAILURE(file.writeAt(old.size(), std::string_view(bytes).substr(old.size())));
+    const std::string_view all(bytes);
+    if (bytes.size() > old.size()) PASS_ON_FAILURE(file.writeAt(old.size(), all.substr(old.size())));
     begun = true;
-    PASS_ON_FAILURE(file.writeAt(0, std::string_view(bytes).substr(0, std::min(bytes.size(), old.size()))));
+    PASS_ON_FAILURE(file.writeAt(0, all.substr(0, std::min(bytes.size(), old.size()))));
     PASS_ON_FAILURE(file.setLength(bytes.size()));
     return file.flush();
   }();
@@ -84,7 +85,7 @@ Outcome<> changeInPlace(FileSystem& files, const std::u16string& path, const Sav
   const bool oldTextBack = putOldTextBack(file, old, begun);
   // The file is neither text now: the record makes it the new one later.
   if (!oldTextBack) record.keep();
-  if (oldTextBack && !begun) return cannotWrite(path, changed.error());
+  if (oldTextBack && !begun) PASS_ON_FAILURE_AS(cannotWrite, path, changed);
   return cannotWriteInPlace(path, changed.error(), oldTextBack, keptCopy(files, target, bytes));
 }
 
