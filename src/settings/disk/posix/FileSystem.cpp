@@ -70,7 +70,9 @@ class PosixFileSystem final : public FileSystem {
     SaveTarget target;
     target.name = utf8ToUtf16(nameOf(*real));
     // Judged as it stands in the folder opened, under its name there.
-    if (::fstatat((*folder)->fd(), nameOf(*real).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return writingError(path, errno);
+    if (::fstatat((*folder)->fd(), nameOf(*real).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return writingError(path, errno);
+    }
     if (!S_ISREG(info.st_mode)) return writingError(path, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
     // Root may write to a file without write permission; the program
     // leaves it as it is.

@@ -112,8 +112,8 @@ class Win32FileSystem final : public FileSystem {
       Kelmor::UniqueFile handle;
       {
         const Step made(user, seam_, "open the folder");
-        handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         error = GetLastError();
       }
       if (!handle) return writingError(shownAs, error);

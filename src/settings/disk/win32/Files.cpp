@@ -107,7 +107,9 @@ template class Win32File<OpenFile>;
 template class Win32File<TemporaryFile>;
 
 Win32Temporary::Win32Temporary(Kelmor::UniqueFile file, std::u16string path, const Win32Folder& folder)
-    : Win32File(std::move(file), std::move(path)), folder_(folder), vanishes_(Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS) {}
+    : Win32File(std::move(file), std::move(path)),
+      folder_(folder),
+      vanishes_(Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS) {}
 
 Win32Temporary::~Win32Temporary() {
   // Where the system would not mark it at first, it is asked once more; a
