@@ -48,6 +48,8 @@ class TMainForm {
   // Event handlers; each takes the control that raised the event.
   void FormCreate(HWND sender);
   void FormActivate(HWND sender);
+  // Execute's click (the button is ButtonExecute; the handler keeps the
+  // name the window's form has always given it).
   void ButtonClick(HWND sender);
   void ButtonCloseClick(HWND sender);
   void ButtonSaveClick(HWND sender);
