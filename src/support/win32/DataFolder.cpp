@@ -2,7 +2,7 @@
 
 #include "support/win32/Handles.h"
 #include "support/win32/NtFiles.h"
-#include "support/win32/SpecialFolders.h"
+#include "support/win32/ShellFolders.h"
 #include "support/win32/UserAccess.h"
 #include "support/win32/UserToken.h"
 

@@ -1,5 +1,6 @@
 #include "settings/disk/posix/Files.h"
 
+#include "settings/disk/posix/Errors.h"
 #include "settings/disk/posix/Folder.h"
 #include "settings/text/Room.h"
 #include "settings/text/Utf.h"

@@ -3,7 +3,6 @@
 // stands, and the temporary file that takes its name in the folder it was
 // made in, by the folder's descriptor.
 #include "settings/disk/FileSystem.h"
-#include "settings/disk/posix/Errors.h"
 #include "settings/disk/posix/FileDescriptor.h"
 
 #include <sys/stat.h>

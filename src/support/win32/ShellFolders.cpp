@@ -1,4 +1,4 @@
-#include "support/win32/SpecialFolders.h"
+#include "support/win32/ShellFolders.h"
 
 #include <windows.h>
 #include <shlobj.h>
