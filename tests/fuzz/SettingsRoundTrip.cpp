@@ -76,7 +76,6 @@ class MemoryFolder final : public settings::Folder {
       return {};
     }
     Outcome<> flush() override { return {}; }
-    Outcome<> close() override { return {}; }
     Outcome<settings::FileStamp> stamp() override {
       settings::FileStamp stamp = kTheFile;
       stamp.size = bytes_.size();

@@ -120,7 +120,6 @@ class FailingFileSystem final : public settings::FileSystem {
       if (auto error = owner_.failure(step, name_)) return *error;
       return file_->flush();
     }
-    Outcome close() override { return file_->close(); }
     settings::Outcome<settings::FileStamp> stamp() override { return file_->stamp(); }
     settings::Outcome<settings::Placed> replace(const std::u16string& name,
                                                 const std::optional<settings::FileStamp>& replaced) {

@@ -76,8 +76,6 @@ class OpenFile {
   virtual Outcome<> setLength(std::uint64_t length) = 0;
   // Data and metadata reach the disk.
   virtual Outcome<> flush() = 0;
-  // Closes the file now.
-  virtual Outcome<> close() = 0;
   // The open file's stamp.
   virtual Outcome<FileStamp> stamp() = 0;
 };

@@ -80,12 +80,6 @@ Outcome<> PosixFile<Kind>::flush() {
 }
 
 template <class Kind>
-Outcome<> PosixFile<Kind>::close() {
-  if (::close(fd_.release()) != 0) return writingError(path_, errno);
-  return {};
-}
-
-template <class Kind>
 Outcome<FileStamp> PosixFile<Kind>::stamp() {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return writingError(path_, errno);

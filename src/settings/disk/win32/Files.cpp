@@ -97,12 +97,6 @@ Outcome<> Win32File<Kind>::flush() {
   return {};
 }
 
-template <class Kind>
-Outcome<> Win32File<Kind>::close() {
-  if (!CloseHandle(file_.release())) return writingError(path_, GetLastError());
-  return {};
-}
-
 template class Win32File<OpenFile>;
 template class Win32File<TemporaryFile>;
 
@@ -143,8 +137,8 @@ Outcome<> Win32Temporary::takeName(const std::u16string& name) { return rename(n
 
 Outcome<> Win32Temporary::rename(const std::u16string& name, bool replacing) {
   // A file marked for removal takes no name: the mark goes for the moment of
-  // the rename and comes back if it fails.
-  // Where the mark will not go, the rename fails and says why.
+  // the rename and comes back if it fails (where it will not go, the rename
+  // fails and says why).
   if (vanishes_) static_cast<void>(Kelmor::MarkForRemoval(file_.get(), false));
   const Outcome<> renamed = outcomeOf(folder_.rename(file_.get(), name, replacing), writingError, folder_.pathOf(name));
   if (!renamed.has_value() && vanishes_) vanishes_ = Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;

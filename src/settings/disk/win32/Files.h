@@ -31,7 +31,6 @@ class Win32File : public Kind {
   Outcome<> writeAt(std::uint64_t offset, std::string_view bytes) override;
   Outcome<> setLength(std::uint64_t length) override;
   Outcome<> flush() override;
-  Outcome<> close() override;
   Outcome<FileStamp> stamp() override { return stampOf(file_.get(), path_); }
 
  protected:
