@@ -4,6 +4,7 @@
 
 #include "support/win32/EndAtOnce.h"
 #include "support/win32/Handles.h"
+#include "support/win32/WideText.h"
 
 namespace settings {
 

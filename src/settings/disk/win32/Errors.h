@@ -3,7 +3,6 @@
 // and which refusals the save acts on.
 #include "settings/disk/Outcome.h"
 #include "settings/disk/SettingsError.h"
-#include "support/win32/WideText.h"
 
 #include <windows.h>
 

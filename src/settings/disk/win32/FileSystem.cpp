@@ -9,6 +9,7 @@
 
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserToken.h"
+#include "support/win32/WideText.h"
 
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserAccess.h"
+#include "support/win32/WideText.h"
 
 namespace settings {
 namespace {

@@ -3,6 +3,7 @@
 #include "settings/disk/win32/Errors.h"
 
 #include "support/win32/NtFiles.h"
+#include "support/win32/WideText.h"
 
 #include <winioctl.h>
 
