@@ -35,6 +35,20 @@ package_files() {  # package_files x86|x64
   task_definitions "$1"
 }
 
+# The most each build of Tolvane.exe may weigh, in bytes. The product (x86)
+# is held to its goal, 150 KiB. The same source built for x64 weighs about
+# a tenth more (eight-byte pointers and addresses, REX prefixes, and the
+# unwind tables .pdata and .xdata that x86 has none of: 1.1.7 was 153,088
+# bytes against 140,288, 1.09 times), so its limit is the product's goal
+# scaled by a tenth: 165 KiB. A doubling like a shared owner's is far past
+# either.
+exe_size_limit() {
+  case $1 in
+    x86) echo 153600 ;;
+    x64) echo 168960 ;;
+  esac
+}
+
 # The program's version as the build has it (CMake's project version, from
 # the project() line), x.y.z; nothing before the x86 preset is configured.
 project_version() {

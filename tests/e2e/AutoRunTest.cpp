@@ -154,26 +154,37 @@ TEST_F(AutoRunTest, AReadOnlySettingsFileIsRefusedAndLeftAsItIs) {
   SetFileAttributesW(SettingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Someone reading the file for a moment does not make the save fail.
-TEST_F(AutoRunTest, AReaderHoldingTheFileForAMomentIsWaitedOut) {
+class MomentaryReader : public AutoRunTest, public ::testing::WithParamInterface<DWORD> {};
+
+// Someone reading the file for a moment (a scanner sharing everything, or a
+// plainer reader that lets others only read) does not make the save fail:
+// it waits, the window answering, and saves once the reader lets go.
+TEST_P(MomentaryReader, IsWaitedOut) {
   PutSettings("[Auto]\r\nType=0\r\nDescription=old\r\n\r\n");
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
   program.SetKind(1);
   program.SetDescription(L"after the reader");
   {
-    Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
+    Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), GetParam());
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
-    Sleep(400);
+    // Real time, not stretched: the save's patience is the program's own.
+    const ULONGLONG letGoAt = GetTickCount64() + 1500;
+    EXPECT_TRUE(AnswersWithin(program.Window(), 1000));
+    while (GetTickCount64() < letGoAt) Sleep(20);
+    EXPECT_FALSE(program.BoxOpen()) << "gave up while the reader held the file";
   }
   EXPECT_TRUE(WaitUntil([&] {
     return ReadFileBytes(SettingsFile()) == "[Auto]\r\nType=1\r\nDescription=after the reader\r\n\r\n";
-  }));
+  })) << testing::PrintToString(ReadFileBytes(SettingsFile()));
   EXPECT_FALSE(program.BoxOpen());
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
   CloseWithExitButton(program);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sharing, MomentaryReader, ::testing::Values(kShareAll, DWORD{FILE_SHARE_READ}),
+                         [](const auto& param) { return std::string(param.param == kShareAll ? "All" : "ReadOnly"); });
 
 class LastingReader : public AutoRunTest, public ::testing::WithParamInterface<DWORD> {};
 

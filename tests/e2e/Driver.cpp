@@ -215,6 +215,16 @@ Box Program::WaitForBox(DWORD timeoutMs) const {
   return box;
 }
 
+long Program::QueryEndSession() const {
+  return static_cast<long>(Send(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+}
+
+bool Program::EndSession() const {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, Scaled(30000),
+                             &ignored) != 0;
+}
+
 bool Program::BoxOpen() const { return FindTopLevel(processId_, L"#32770") != nullptr; }
 
 void Program::Answer(const Box& box) { PostMessageW(box.window, WM_COMMAND, IDOK, 0); }

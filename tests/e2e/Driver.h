@@ -136,6 +136,13 @@ class Program {
   void ReleaseService() const;
   std::vector<Request> Requests() const;
 
+  // The session is about to end: the window's answer (1: it may), -1 when
+  // none came within a stretched five seconds.
+  long QueryEndSession() const;
+  // The session ends: whether the window answered within a stretched half
+  // minute (the process is ended after that, as the system ends it).
+  bool EndSession() const;
+
   // Ends the program at once, as a kill from outside does, and waits until it has ended.
   void Kill();
   bool Exited() const;

@@ -1,12 +1,13 @@
 // Steps on the settings file that wait (for a file another program holds),
 // and what stands in the way of one: the window is up and answers while a
-// step waits, a close ends the program without waiting for it, and
+// step waits, a close or the session's end waits for a save's outcome, and
 // something of the user's under the name of the change record stops only
 // the change in place that needs the name.
 #include "ProgramTest.h"
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -87,27 +88,117 @@ TEST_F(WaitingStepTest, TheStartFinishesAnInterruptedChangeWithItsWindowUp) {
   CloseWithExitButton(program);
 }
 
-// A close while a save waits for a file another program holds ends the
-// program without waiting for the step: no box, an orderly end, the file's
-// old text whole and nothing of the save's beside it.
-TEST_F(WaitingStepTest, ACloseWhileASaveWaitsEndsTheProgram) {
+// The save has made its new file and waits to put it in place: its
+// temporary file stands beside the settings file.
+bool SaveWaitsToReplace() { return FolderEntries(DataFolder()).size() > 1; }
+
+// How a close is asked for.
+enum class CloseBy { Message, CloseBox, ExitButton };
+
+void AskToClose(const Program& program, CloseBy how) {
+  if (how == CloseBy::Message) PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+  if (how == CloseBy::CloseBox) PostMessageW(program.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (how == CloseBy::ExitButton) program.Click(ui::kIdButtonClose);
+}
+
+struct CloseWhileSaving {
+  const char* name;
+  CloseBy how;
+  bool twoNames;  // the file has a second name: the save changes it in place
+  bool letsGo;    // the reader lets go within the save's patience
+};
+
+void PrintTo(const CloseWhileSaving& row, std::ostream* out) { *out << row.name; }
+
+class CloseWhileASaveWaits : public WaitingStepTest, public ::testing::WithParamInterface<CloseWhileSaving> {};
+
+// A close while a save waits for a file another program holds (a reader
+// sharing everything, as a scanner) waits for the save's outcome, however
+// it is asked for, and a second close changes nothing: the reader lets go
+// within the save's patience, and the program ends without a word with the
+// new text under every name; it holds on, and the box naming the file comes
+// first, the end after OK, the old text whole and nothing beside it.
+TEST_P(CloseWhileASaveWaits, EndsTheProgramOnlyOnceTheSaveHasItsOutcome) {
+  const CloseWhileSaving& row = GetParam();
   PutSettings(kOld);
+  const std::wstring otherName = DataFolder() + L"other-name.ini";
+  if (row.twoNames) {
+    ASSERT_TRUE(CreateHardLinkW(otherName.c_str(), SettingsFile().c_str(), nullptr));
+  }
+  const std::string saved = "[Auto]\r\nType=0\r\nDescription=new\r\n\r\n";
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
   program.SetDescription(L"new");
-  {
-    // A reader sharing everything, as a scanner: the save waits to replace
-    // the file while it is open.
-    Kelmor::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
-    ASSERT_TRUE(holder);
-    program.Click(ui::kIdButtonSave);
-    Pause(100);
-    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-    // Held longer than the save's patience: a close that waited for the
-    // save would see its box.
-    EXPECT_EQ(program.WaitForExit(5000), 0);
+  Kelmor::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
+  ASSERT_TRUE(holder);
+  program.Click(ui::kIdButtonSave);
+  // A change in place is not kept waiting by a reader; a replacement is,
+  // and its new file is there by then.
+  if (!row.twoNames) {
+    ASSERT_TRUE(WaitUntil(SaveWaitsToReplace));
   }
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), kOld);
+  AskToClose(program, row.how);
+  AskToClose(program, row.how);
+  if (row.letsGo) {
+    // Real time, not stretched: the save's patience is the program's own.
+    Sleep(700);
+    EXPECT_TRUE(row.twoNames || !program.Exited()) << "ended while its save waited";
+    holder.reset();
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), saved);
+    if (row.twoNames) {
+      EXPECT_EQ(ReadFileBytes(otherName), saved);
+    }
+  } else {
+    const Box box = program.WaitForBox();
+    ASSERT_TRUE(box) << "no box";
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 ";
+    EXPECT_EQ(box.text.substr(0, named.size()), named);
+    Pause(300);
+    EXPECT_FALSE(program.Exited()) << "ended before its box was answered";
+    holder.reset();
+    Program::Answer(box);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), kOld);
+  }
+  std::vector<std::wstring> names{L"Tolvane.ini"};
+  if (row.twoNames) names.insert(names.begin(), L"other-name.ini");
+  EXPECT_EQ(FolderEntries(DataFolder()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CloseWhileASaveWaits,
+    ::testing::Values(CloseWhileSaving{"LetsGoClosedByMessage", CloseBy::Message, false, true},
+                      CloseWhileSaving{"LetsGoClosedByTheCloseBox", CloseBy::CloseBox, false, true},
+                      CloseWhileSaving{"TwoNamesClosedByExit", CloseBy::ExitButton, true, true},
+                      CloseWhileSaving{"HoldsOnClosedByMessage", CloseBy::Message, false, false},
+                      CloseWhileSaving{"HoldsOnClosedByExit", CloseBy::ExitButton, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The session ends (log off, shut down) while a save waits for a held file:
+// the program lets the system go on, and once it has answered the end (the
+// system then ends the process, as the test does) the save has its new text
+// in place, the reader having let go within its patience.
+TEST_F(WaitingStepTest, TheSessionsEndWaitsForASave) {
+  PutSettings(kOld);
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.SetDescription(L"before the end");
+  Kelmor::UniqueFile holder = OpenAsReader(SettingsFile(), kShareAll);
+  ASSERT_TRUE(holder);
+  program.Click(ui::kIdButtonSave);
+  ASSERT_TRUE(WaitUntil(SaveWaitsToReplace));
+  EXPECT_EQ(program.QueryEndSession(), 1);
+  // Real time, not stretched: the save's patience is the program's own.
+  std::thread letGo([&] {
+    Sleep(700);
+    holder.reset();
+  });
+  EXPECT_TRUE(program.EndSession());
+  program.Kill();
+  letGo.join();
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Auto]\r\nType=0\r\nDescription=before the end\r\n\r\n");
   EXPECT_EQ(FolderEntries(DataFolder()), std::vector<std::wstring>{L"Tolvane.ini"});
 }
 

@@ -86,27 +86,30 @@ void TMainForm::OnRestoreFinished(bool accepted) {
 // it ends.
 constexpr UINT kSettingsMomentMs = 200;
 
-void TMainForm::StartSettingsWork(SettingsWorker::Work work) {
-  SettingsWorker::Job job{window_, context_.settingsPath, work, SelectedKind(),
-                          Kelmor::ToUtf16(Kelmor::WindowText(Edit)), false, {}};
-  const std::optional<SettingsWorker::Job> notStarted = settingsWorker_.Start(std::move(job));
+SettingsWorker::Job TMainForm::JobFor(SettingsWorker::Work work) const {
+  return {window_, context_.settingsPath, work, SelectedKind(), Kelmor::ToUtf16(Kelmor::WindowText(Edit)), false, {}};
+}
+
+bool TMainForm::StartSettingsWork(SettingsWorker::Work work) {
+  const std::optional<SettingsWorker::Job> notStarted = settingsWorker_.Start(JobFor(work));
   if (!notStarted) {
     settingsBusy_ = true;
     SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
-    return;
+    return true;
   }
   // Never on the window's thread, where a step that waits would stop it.
   // The start's finishing is tried again by the next read or save.
   if (work != SettingsWorker::Work::Finish) ShowErrorBox(window_, Kelmor::ToWide(notStarted->message));
+  return false;
 }
 
 void TMainForm::FinishInterruptedSave() {
-  if (!context_.unattended) StartSettingsWork(SettingsWorker::Work::Finish);
+  if (!context_.unattended) static_cast<void>(StartSettingsWork(SettingsWorker::Work::Finish));  // not reported
 }
 
 void TMainForm::ButtonSaveClick(HWND) {
   if (settingsBusy_) return;
-  StartSettingsWork(SettingsWorker::Work::Save);
+  static_cast<void>(StartSettingsWork(SettingsWorker::Work::Save));  // a failure to start has its box
 }
 
 void TMainForm::OnSettingsTakeLong() {
@@ -120,12 +123,11 @@ void TMainForm::OnSettingsDone() {
   const SettingsWorker::Job job = settingsWorker_.Finish();
   settingsBusy_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);
+  // A save asked for while the start's finishing ran is made now, whatever
+  // came meanwhile: a close, or a request, waits for its outcome.
   if (saveAfterFinishing_) {
     saveAfterFinishing_ = false;
-    if (!closeWhenIdle_ && !busy_) {
-      StartSettingsWork(SettingsWorker::Work::Save);
-      return;
-    }
+    if (StartSettingsWork(SettingsWorker::Work::Save)) return;
   }
   if (job.failed) {
     ShowErrorBox(window_, Kelmor::ToWide(job.message));
@@ -141,7 +143,7 @@ void TMainForm::OnSettingsDone() {
 // window stays, with no request made.
 void TMainForm::FormActivate(HWND) {
   if (!context_.unattended) return;
-  StartSettingsWork(SettingsWorker::Work::Read);
+  static_cast<void>(StartSettingsWork(SettingsWorker::Work::Read));  // a failure to start has its box
 }
 
 void TMainForm::RunUnattended(restore::RestorePointKind kind, std::u16string_view description) {

@@ -274,6 +274,11 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession();
+    case WM_ENDSESSION:
+      OnEndSession(wParam != FALSE);
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -340,35 +345,6 @@ void TMainForm::OnActivate(bool active) {
     // After the activation is complete, not inside ShowWindow.
     PostMessageW(window_, kMsgFirstActivation, 0, 0);
   }
-}
-
-// How long a close waits for the settings file's work before it leaves the
-// work to itself.
-constexpr UINT kSettingsWorkOutlivedMs = 500;
-
-void TMainForm::OnClose() {
-  // A close asked for while the request runs is carried out once its
-  // outcome has been reported; so is one while the settings file's work
-  // runs, if that ends soon. A step that waits longer (for a file another
-  // program holds, or a slow folder) does not keep the program: every step
-  // survives the process's end as it survives a kill.
-  if (busy_ || settingsBusy_) {
-    closeWhenIdle_ = true;
-    if (settingsBusy_) SetTimer(window_, kTimerLeaveSettingsWork, kSettingsWorkOutlivedMs, nullptr);
-    return;
-  }
-  DestroyWindow(window_);
-}
-
-void TMainForm::OnSettingsWorkOutlived() {
-  KillTimer(window_, kTimerLeaveSettingsWork);
-  if (busy_ || !settingsBusy_) return;
-  KillTimer(window_, kTimerSettingsTakeLong);
-  workLeftRunning_ = settingsWorker_.Abandon();
-  settingsBusy_ = false;
-  ShowWindow(window_, SW_HIDE);
-  if (IsScreenCursorBusy()) SetScreenCursorBusy(false);
-  DestroyWindow(window_);
 }
 
 void TMainForm::EnterBusyPresentation() {

@@ -41,8 +41,9 @@ class TMainForm {
   // Finishes, off the window's thread, a change in place an earlier save
   // could not end; an unattended start's read does it first anyway.
   void FinishInterruptedSave();
-  // The window closed while the settings file's work waited, and left it
-  // running: the process must end at once, without waiting for it.
+  // The window closed while the settings file's other work than a save (the
+  // unattended read, the start's finishing) waited, and left it running:
+  // the process must end at once, without waiting for it.
   bool LeftWorkRunning() const { return workLeftRunning_; }
 
   // Event handlers; each takes the control that raised the event.
@@ -64,12 +65,20 @@ class TMainForm {
   void OnCommand(int id, int code, HWND control);
   void OnActivate(bool active);
   void OnRestoreFinished(bool accepted);
-  void StartSettingsWork(SettingsWorker::Work work);
+  // The work, given what the window shows now.
+  SettingsWorker::Job JobFor(SettingsWorker::Work work) const;
+  // False where no thread could do it (a save or a read has said so in its
+  // box then).
+  [[nodiscard]] bool StartSettingsWork(SettingsWorker::Work work);
   void OnSettingsDone();
   void OnSettingsTakeLong();
   void OnSettingsWorkOutlived();
   void RunUnattended(restore::RestorePointKind kind, std::u16string_view description);
+  // A save runs or waits, or follows the start's finishing.
+  bool SaveAskedFor() const;
   void OnClose();
+  LRESULT OnQueryEndSession();
+  void OnEndSession(bool ending);
   void PrepareAnimation();
   void EnterBusyPresentation();
   void LeaveBusyPresentation();

@@ -62,6 +62,10 @@ bool SettingsWorker::Abandon() {
   return true;
 }
 
+bool SettingsWorker::WaitFor(DWORD milliseconds) const {
+  return !thread_ || WaitForSingleObject(thread_.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
 SettingsWorker::Job SettingsWorker::Finish() {
   WaitForSingleObject(thread_.get(), INFINITE);
   thread_.reset();

@@ -56,10 +56,16 @@ class SettingsWorker {
   // end (it has only to return), and answers the job as it ended.
   Job Finish();
 
+  // Waits, as long as the time at most, for the running work's thread to
+  // end, for a window whose process ends once it returns (the session
+  // ends); the message follows as ever. True when it has ended (or none
+  // ran).
+  bool WaitFor(DWORD milliseconds) const;
+
   // Leaves the running work to itself, for a window that closes while a
-  // step waits: the thread goes on until the process ends, which every
-  // step of the settings file survives as it survives a kill. True when
-  // there was work to leave.
+  // step of other work than a save waits: the thread goes on until the
+  // process ends, which every step of the settings file survives as it
+  // survives a kill. True when there was work to leave.
   bool Abandon();
 
   // The work, done on the calling thread: the worker's.

@@ -20,6 +20,9 @@ inline constexpr wchar_t kKindName[] = L"種類";
 inline constexpr wchar_t kCreatedText[] = L"作成しました。";
 inline constexpr wchar_t kFailedText[] = L"失敗しました。";
 
+// Why the session waits for the program to end: a save is on its way.
+inline constexpr wchar_t kSavingBeforeTheEnd[] = L"自動実行データを保存しています。";
+
 // What an unattended run sends when the saved description is empty.
 inline constexpr const wchar_t* kEmptyDescriptionReplacement = kApplicationTitle;
 
