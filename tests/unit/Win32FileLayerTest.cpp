@@ -5,6 +5,7 @@
 #include "support/RemotePaths.h"
 #include "settings/SettingsFile.h"
 #include "support/win32/Handles.h"
+#include "support/win32/NtFiles.h"
 #include "TestFiles.h"
 #include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
@@ -175,6 +176,55 @@ TEST(RemoteFolder, TheServerJudgesTheUserAndTheFileTakesItsNameByTheFullPath) {
                                                  "[Auto]\r\nType=3\r\n"));
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
   EXPECT_EQ(here.renamedByFullPath, std::nullopt);
+}
+
+// Another program's opportunistic lock on the settings file being broken,
+// which Wine never has: the seam answers so for the opens of the read, as
+// many times as told.
+class OplockBeingBroken final : public settings::FileSystemSeam {
+ public:
+  explicit OplockBeingBroken(int times) : left_(times) {}
+  void stepMade(const char* step) override { reading_ = std::strcmp(step, "read") == 0; }
+  long openAnswered(long status) override {
+    if (!reading_ || status < 0 || left_ == 0) return status;
+    --left_;
+    ++answered;
+    return Kelmor::kOplockBreakInProgress;
+  }
+  int answered = 0;
+
+ private:
+  int left_;
+  bool reading_ = false;
+};
+
+// An open that completes while the lock is broken counts as the file held:
+// the read tries again within its patience and reads the file once the
+// lock is gone; where it stays, the read ends in the error of a file in use
+// (the box a start or a save then shows), the file as it was.
+TEST(OplockBreak, AnOpenWhileALockIsBrokenIsWaitedForWithinThePatience) {
+  const TempFolder folder("oplock");
+  const fs::path file = folder.file("Tolvane.ini");
+  writeBytes(file, "[Auto]\r\nType=1\r\n");
+  OplockBeingBroken briefly(3);
+  {
+    auto files = settings::platformFileSystemWith(briefly);
+    auto opened = settings::SettingsFile::open(file.u16string(), *files);
+    ASSERT_TRUE(passed(opened));
+    EXPECT_EQ(opened->readInteger(u"Auto", u"Type", 0), 1);
+  }
+  EXPECT_EQ(briefly.answered, 3);
+  OplockBeingBroken always(1 << 30);
+  auto files = settings::platformFileSystemWith(always);
+  const auto refused = settings::SettingsFile::open(file.u16string(), *files);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().busy());
+  // Tried with growing waits over about two seconds: 20, 40, ... 400 ms.
+  EXPECT_GE(always.answered, 8);
+  EXPECT_LE(always.answered, 12);
+  const std::u16string named = u"ファイル \"" + file.u16string() + u"\" を開けません。 ";
+  EXPECT_EQ(refused.error().message().substr(0, named.size()), named);
+  EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
 }
 
 // The reparse data of a symbolic link, as FSCTL_GET_REPARSE_POINT gives it.

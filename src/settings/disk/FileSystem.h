@@ -228,6 +228,10 @@ class FileSystemSeam {
   // A step on the disk is being made (after the thread took on whatever
   // token it is made as).
   virtual void stepMade(const char* step) { static_cast<void>(step); }
+  // The system's answer (an NTSTATUS) to an open in a folder the layer
+  // opened, as the layer is to take it: a test can answer what Wine never
+  // does (another program's opportunistic lock being broken, say).
+  virtual long openAnswered(long status) { return status; }
 };
 
 // The platform's own file system.

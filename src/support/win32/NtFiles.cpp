@@ -17,7 +17,6 @@ namespace {
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
 constexpr NTSTATUS kObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033);
 constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
-constexpr NTSTATUS kOplockBreakInProgress = static_cast<NTSTATUS>(0x00000108);
 constexpr ULONG kCompleteIfOplocked = 0x00000100;  // FILE_COMPLETE_IF_OPLOCKED
 constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
@@ -66,23 +65,23 @@ Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) n
   IO_STATUS_BLOCK status{};
   HANDLE file = INVALID_HANDLE_VALUE;
   // A program holding an opportunistic lock on the file would keep this
-  // open waiting until it lets go, which on this computer has no time
-  // limit: the open completes at once instead, and a lock that is being
-  // broken counts as a file someone has open, tried again while the
-  // caller's patience lasts.
+  // open waiting until it lets go: the open completes at once instead.
   opened.status = NtCreateFile(&file, how.access | SYNCHRONIZE, &attributes, &status, nullptr, how.attributes,
                                how.share, how.disposition,
                                how.options | FILE_SYNCHRONOUS_IO_NONALERT | kCompleteIfOplocked, nullptr, 0);
-  if (opened.status == kOplockBreakInProgress) {
-    const UniqueFile letGo(file);
-    opened.status = kSharingViolation;
-    return opened;
-  }
   if (opened.status >= 0) {
     opened.file.reset(file);
     opened.created = status.Information == FILE_CREATED;
   }
+  SettleOplockBreak(opened);
   return opened;
+}
+
+void SettleOplockBreak(Opened& opened) noexcept {
+  if (opened.status != kOplockBreakInProgress) return;
+  opened.file.reset();
+  opened.created = false;
+  opened.status = kSharingViolation;
 }
 
 DWORD RenameInFolder(HANDLE file, HANDLE folder, std::wstring_view name, bool replace) noexcept {

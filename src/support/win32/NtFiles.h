@@ -48,8 +48,20 @@ struct Opened {
 // Opens name in the open folder. The name is one component: one with a
 // separator or a colon (a stream) in it is refused. The handle works as CreateFileW's does
 // (synchronous, with a file position). It never waits for another
-// program's opportunistic lock to be broken: that is a sharing violation.
+// program's opportunistic lock to be broken: that is a sharing violation
+// (SettleOplockBreak).
 Opened OpenInFolder(HANDLE folder, std::wstring_view name, const OpenHow& how) noexcept;
+
+// An open that answered that another program's opportunistic lock is being
+// broken (it completed at once instead of waiting for that program, which
+// on this computer has no time limit) counts as a file someone has open: a
+// sharing violation, its handle closed, tried again while the caller's
+// patience lasts. Any other answer stays as it is.
+void SettleOplockBreak(Opened& opened) noexcept;
+
+// The status of an open that completed while another program's
+// opportunistic lock on the file is being broken (STATUS_OPLOCK_BREAK_IN_PROGRESS).
+inline constexpr NTSTATUS kOplockBreakInProgress = static_cast<NTSTATUS>(0x00000108);
 
 // Gives the open file the name in folder, replacing a file of that name
 // when asked; where folder is null, name is a full path (long-path form,

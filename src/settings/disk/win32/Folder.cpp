@@ -52,7 +52,7 @@ bool Win32Folder::userMayRemove(HANDLE file) const {
 
 Kelmor::Opened Win32Folder::lookAt(const std::u16string& name) const {
   const Step made = step("look");
-  return Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name),
+  return open(name,
                                opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
 }
 
@@ -62,6 +62,19 @@ DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacin
   if (seam_ != nullptr) seam_->renaming(name, remote_);
   if (remote_) return Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing);
   return Kelmor::RenameInFolder(file, handle(), Kelmor::ToWide(name), replacing);
+}
+
+Kelmor::Opened Win32Folder::open(const std::u16string& name, const Kelmor::OpenHow& how) const {
+  Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
+  if (seam_ == nullptr) return opened;
+  const long told = seam_->openAnswered(opened.status);
+  if (told != opened.status) {
+    opened.status = told;
+    // What the seam says it answered is what the layer has, handle and all.
+    if (told < 0) opened.file.reset();
+    Kelmor::SettleOplockBreak(opened);
+  }
+  return opened;
 }
 
 std::u16string Win32Folder::pathOf(const std::u16string& name) const {
@@ -85,7 +98,7 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
   const Step made = step("read");
   // Everything shared: a writer that lets others read is no reason to wait.
   const Kelmor::Opened opened =
-      Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
+      open(name, opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
   if (!opened) {
     if (isMissing(opened.errorCode())) return std::optional<FileContents>();
     return readingError(pathOf(name), opened.errorCode());
@@ -101,7 +114,7 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
 Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name) {
   const Step made = step("stamp");
   const Kelmor::Opened opened =
-      Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
+      open(name, opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
   if (!opened) {
     if (isMissing(opened.errorCode())) return std::optional<FileStamp>();
     return writingError(pathOf(name), opened.errorCode());
@@ -116,7 +129,7 @@ Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string
   // Readers may go on reading; nobody else writes meanwhile.
   Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
   how.share = FILE_SHARE_READ;
-  Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
+  Kelmor::Opened opened = open(name, how);
   if (!opened) return writingError(pathOf(name), opened.errorCode());
   if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
@@ -133,14 +146,14 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
   how.attributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   // Another computer names its own owners.
   how.security = remote_ ? nullptr : security.descriptor();
-  Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
+  Kelmor::Opened opened = open(name, how);
   if (!opened) return creatingError(pathOf(name), opened.errorCode());
   return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(opened.file), pathOf(name), *this));
 }
 
 Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
   const Step made = step("read own");
-  const Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), opening(GENERIC_READ, kOwnFile));
+  const Kelmor::Opened opened = open(name, opening(GENERIC_READ, kOwnFile));
   if (!opened) {
     // A folder under the name is not the program's either.
     if (isMissing(opened.errorCode()) || opened.isFolder()) return std::optional<std::string>();
@@ -159,8 +172,8 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
 
 Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const Step made = step("remove own");
-  const Kelmor::Opened opened = Kelmor::OpenInFolder(
-      handle(), Kelmor::ToWide(name), opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
+  const Kelmor::Opened opened = open(
+      name, opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
   if (!opened) {
     if (isMissing(opened.errorCode())) return {};
     return writingError(pathOf(name), opened.errorCode());

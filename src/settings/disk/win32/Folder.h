@@ -77,6 +77,10 @@ class Win32Folder final : public Folder {
   // opens a link's target anyway (Wine does), the file the name holds.
   bool isOwnFileHere(HANDLE file, const std::u16string& name) const;
 
+  // Opens name in this folder, as the step being made: the system's
+  // answer as the seam tells it.
+  Kelmor::Opened open(const std::u16string& name, const Kelmor::OpenHow& how) const;
+
   // The step, made as the folder's token.
   Step step(const char* what) const noexcept { return Step(user_, seam_, what); }
 
