@@ -16,33 +16,49 @@ bool haveRoomToDecode(std::string_view bytes) { return haveRoomFor({bytes.size()
 
 // The text to save, made from what the file holds when it is saved: the
 // document read at the start when the file is still that, else the file as
-// it is now with this object's writes made to it again.
+// it is now with this object's writes made to it again. That document then
+// stands for the file in this object; the one read at the start, and its
+// bytes, are of no more use and go before the new one is made.
 class SettingsFile::Rewritten final : public NewText {
  public:
-  explicit Rewritten(const SettingsFile& file) : file_(file) {}
+  explicit Rewritten(SettingsFile& file) : file_(file) {}
 
   std::optional<std::string> from(std::string_view current) const override {
-    const std::string_view read = file_.read_ ? std::string_view(file_.read_->bytes) : std::string_view();
-    if (current == read) return saved(file_.document_, file_.encoding_);
+    if (file_.stillAsRead(current)) return saved(file_.document_, file_.encoding_);
+    file_.forgetTheRead();
     if (!haveRoomToDecode(current)) return std::nullopt;
     DecodedText decoded = decodeText(current);
     std::optional<IniDocument> document = IniDocument::parse(std::move(decoded.text));
     if (!document) return std::nullopt;
     for (const Write& write : file_.writes_) document->set(write.section, write.key, write.value);
-    return saved(*document, decoded.encoding);
+    file_.document_ = std::move(*document);
+    file_.encoding_ = decoded.encoding;
+    return saved(file_.document_, file_.encoding_);
   }
 
  private:
-  // The text and its bytes live together for a moment: the bytes take a
-  // byte a code unit at least (more, for characters past ASCII).
+  // The text is made whole, then its bytes, each block asked room for
+  // first at the size it takes; the text goes as the bytes are done.
   static std::optional<std::string> saved(const IniDocument& document, TextEncoding encoding) {
-    const std::size_t length = document.serializedLength();
-    if (!haveRoomFor({length * sizeof(char16_t), length})) return std::nullopt;
-    return encodeText(document.serialize(), encoding);
+    if (!haveRoomFor({document.serializedLength() * sizeof(char16_t)})) return std::nullopt;
+    const std::u16string text = document.serialize();
+    if (!haveRoomFor({encodingRoom(text, encoding)})) return std::nullopt;
+    return encodeText(text, encoding);
   }
 
-  const SettingsFile& file_;
+  SettingsFile& file_;
 };
+
+bool SettingsFile::stillAsRead(std::string_view current) const {
+  if (!documentIsTheRead_) return false;
+  return current == (read_ ? std::string_view(read_->bytes) : std::string_view());
+}
+
+void SettingsFile::forgetTheRead() {
+  documentIsTheRead_ = false;
+  if (read_) std::string().swap(read_->bytes);
+  document_ = IniDocument();
+}
 
 Outcome<SettingsFile> SettingsFile::open(std::u16string path, FileSystem& files) {
   BusyPatience patience(files);

@@ -41,7 +41,8 @@ class SettingsFile {
   // Writes the whole text to the file on disk, in the encoding it was read
   // in, by saveKeepingOneTextWhole, and answers as it does. Where another
   // program changed the file since it was opened here, the values written
-  // here go into the text as that program left it.
+  // here go into the text as that program left it, which this object then
+  // stands for (what it read at first is let go before that text is made).
   Outcome<> writeBack();
 
  private:
@@ -55,12 +56,21 @@ class SettingsFile {
   class Rewritten;
 
   void write(std::u16string_view section, std::u16string_view key, std::u16string value);
+  // Whether the bytes are the ones read at the start, which the document
+  // still stands for.
+  bool stillAsRead(std::string_view current) const;
+  // The file is another now: the bytes read at the start, and the document
+  // made of them, are let go.
+  void forgetTheRead();
 
   FileSystem& files_;
   std::u16string path_;
   std::optional<FileContents> read_;
   TextEncoding encoding_ = TextEncoding::Ansi;
   IniDocument document_;
+  // The document is the text read at the start (with this object's
+  // writes), not a later one's.
+  bool documentIsTheRead_ = true;
   std::vector<Write> writes_;
   BusyPatience patience_;
 };

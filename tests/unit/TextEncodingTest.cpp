@@ -105,6 +105,29 @@ TEST(Encode, LoneSurrogateHasNoUtf8FormAndBecomesReplacement) {
   EXPECT_EQ(encodeText(std::u16string{u'a', 0xD800}, TextEncoding::Utf8), "a\xEF\xBF\xBD");
 }
 
+// A save asks room for the encoding before it encodes: never less than the
+// bytes made (marks, characters of two, three and four bytes, a lone
+// surrogate, ANSI of two bytes a character and its UTF-8 fallback), and for
+// the Unicode forms exactly those.
+TEST(Encode, TheRoomAskedHoldsTheBytesMade) {
+  const std::u16string texts[] = {u"", u16("plain"), u16("システム"), u16("smile 🙂 café"), std::u16string{u'a', 0xD800},
+                                  u16("d=縧ｷ")};
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(settings::utf16ToUtf8(text));
+    for (const TextEncoding encoding : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf8Bom,
+                                        TextEncoding::Utf16LeBom, TextEncoding::Utf16BeBom}) {
+      SCOPED_TRACE(static_cast<int>(encoding));
+      const std::size_t made = encodeText(text, encoding).size();
+      const std::size_t room = settings::encodingRoom(text, encoding);
+      EXPECT_LE(made, room);
+      // The unmarked forms' room counts a mark they do not write.
+      if (encoding != TextEncoding::Ansi) {
+        EXPECT_LE(room - made, 3u);
+      }
+    }
+  }
+}
+
 TEST(Utf8, StrictValidity) {
   EXPECT_TRUE(settings::isValidUtf8("plain"));
   EXPECT_TRUE(settings::isValidUtf8("\xF0\x9F\x99\x82"));

@@ -494,6 +494,9 @@ TEST_P(ChangedMeanwhile, WhatAnotherProgramWroteStays) {
                                (GetParam() == std::string_view("PlainFile") ? "[Later]\r\nWhen=meanwhile\r\n\r\n" : "");
   EXPECT_EQ(readBytes(at.file()), expected);
   EXPECT_EQ(at.snapshot().size(), GetParam() == std::string_view("PlainFile") ? 1u : 2u);
+  // The object stands for the text it saved now, not the one it first read.
+  EXPECT_EQ(file->readString(u"Sync", u"By", u""), u"another");
+  EXPECT_EQ(file->readString(u"Auto", u"Description", u""), u"new");
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, ChangedMeanwhile, ::testing::Values("PlainFile", "HardLink"),

@@ -74,26 +74,73 @@ std::string encodeText(std::u16string_view text, TextEncoding encoding) {
   return encodeText(text, encoding, ansiCodePage());
 }
 
+namespace {
+
+// The text in UTF-8 after the mark (which may be empty), in one block of
+// its exact size.
+std::string marked(std::string_view mark, std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(mark.size() + utf8LengthOf(text));
+  bytes += mark;
+  appendUtf8(bytes, text);
+  return bytes;
+}
+
+std::string markedUtf16(std::string_view mark, std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  bytes.reserve(mark.size() + 2 * text.size());
+  bytes += mark;
+  appendUtf16Bytes(bytes, text, bigEndian);
+  return bytes;
+}
+
+bool isAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
+}  // namespace
+
 std::string encodeText(std::u16string_view text, TextEncoding encoding, unsigned codePage) {
   switch (encoding) {
     case TextEncoding::Ansi:
-      if (codePage == kUtf8CodePage) return utf16ToUtf8(text);
+      if (codePage == kUtf8CodePage) return marked({}, text);
       // ANSI bytes that happen to form UTF-8 would be read back as UTF-8,
       // as another text: those go out as marked UTF-8 too.
       if (std::optional<std::string> ansi = inAnsiExactly(text)) {
         if (!takenForUtf8(*ansi)) return *std::move(ansi);
       }
-      return std::string(kUtf8Mark) + utf16ToUtf8(text);
+      return marked(kUtf8Mark, text);
     case TextEncoding::Utf8:
-      return utf16ToUtf8(text);
+      return marked({}, text);
     case TextEncoding::Utf8Bom:
-      return std::string(kUtf8Mark) + utf16ToUtf8(text);
+      return marked(kUtf8Mark, text);
     case TextEncoding::Utf16LeBom:
-      return std::string(kUtf16LeMark) + utf16ToBytes(text, false);
+      return markedUtf16(kUtf16LeMark, text, false);
     case TextEncoding::Utf16BeBom:
-      return std::string(kUtf16BeMark) + utf16ToBytes(text, true);
+      return markedUtf16(kUtf16BeMark, text, true);
   }
   return {};
+}
+
+std::size_t encodingRoom(std::u16string_view text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Ansi: {
+      // Plain ASCII is a byte a character in every ANSI code page. Other
+      // text may take two bytes a character, past the block first taken
+      // for a byte each: that block and the one of twice its size live
+      // together for a moment. The marked UTF-8 that may follow is made
+      // once those are gone.
+      const std::size_t ansi = isAscii(text) ? text.size() : 3 * text.size();
+      return std::max(ansi, kUtf8Mark.size() + utf8LengthOf(text));
+    }
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+      return kUtf8Mark.size() + utf8LengthOf(text);
+    case TextEncoding::Utf16LeBom:
+    case TextEncoding::Utf16BeBom:
+      return kUtf16LeMark.size() + 2 * text.size();
+  }
+  return 0;
 }
 
 }  // namespace settings

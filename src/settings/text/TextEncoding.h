@@ -1,6 +1,7 @@
 #pragma once
 // How a settings file's bytes become text and back. A file is written back in
 // the form it was read in, so a user's editor finds it as it left it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,9 @@ DecodedText decodeText(std::string_view bytes);
 // the same text either way. The code page is the system's unless given.
 std::string encodeText(std::u16string_view text, TextEncoding encoding);
 std::string encodeText(std::u16string_view text, TextEncoding encoding, unsigned ansiCodePage);
+
+// The most memory encodeText takes for the text at once, in bytes: what a
+// save asks room for before it encodes.
+std::size_t encodingRoom(std::u16string_view text, TextEncoding encoding);
 
 }  // namespace settings

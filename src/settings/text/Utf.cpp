@@ -90,9 +90,12 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
   return text;
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 3);
+namespace {
+
+// Each character of the text, a surrogate pair joined and a lone surrogate
+// taken as U+FFFD.
+template <class OnCharacter>
+void forEachCharacter(std::u16string_view text, OnCharacter onCharacter) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     char32_t c = unit;
@@ -103,20 +106,42 @@ std::string utf16ToUtf8(std::u16string_view text) {
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       c = kReplacement;
     }
-    appendUtf8(bytes, c);
+    onCharacter(c);
   }
+}
+
+}  // namespace
+
+std::size_t utf8LengthOf(std::u16string_view text) {
+  std::size_t length = 0;
+  forEachCharacter(text, [&](char32_t c) { length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; });
+  return length;
+}
+
+void appendUtf8(std::string& bytes, std::u16string_view text) {
+  forEachCharacter(text, [&](char32_t c) { appendUtf8(bytes, c); });
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(utf8LengthOf(text));
+  appendUtf8(bytes, text);
   return bytes;
 }
 
-std::string utf16ToBytes(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
+void appendUtf16Bytes(std::string& bytes, std::u16string_view text, bool bigEndian) {
   for (char16_t unit : text) {
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
     bytes.push_back(bigEndian ? high : low);
     bytes.push_back(bigEndian ? low : high);
   }
+}
+
+std::string utf16ToBytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  appendUtf16Bytes(bytes, text, bigEndian);
   return bytes;
 }
 
