@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace e2e {
@@ -209,15 +210,26 @@ TEST_F(WaitingStepTest, TheSessionsEndWaitsForASave) {
 // in the box naming the settings file and what is in the way.
 TEST_F(WaitingStepTest, SomethingUnderTheRecordsNameStopsOnlyAChangeInPlace) {
   const std::wstring otherName = DataFolder() + L"other-name.ini";
-  for (int shape = 0; shape < 3; ++shape) {
-    SCOPED_TRACE(shape == 0 ? "an empty folder" : shape == 1 ? "a folder holding a file" : "a file that is no record");
+  const std::wstring nowhere = DataFolder() + L"nowhere.txt";
+  for (int shape = 0; shape < 4; ++shape) {
+    SCOPED_TRACE(shape == 0   ? "an empty folder"
+                 : shape == 1 ? "a folder holding a file"
+                 : shape == 2 ? "a file that is no record"
+                              : "a link that leads nowhere");
     RemoveTree(RoamingFolder() + L"\\Kelmor Project");
     PutSettings("[Auto]\r\nType=2\r\nDescription=in the way\r\n");
+    std::optional<UnixLink> link;
     if (shape < 2) {
       ASSERT_TRUE(CreateDirectoryW(RecordPath().c_str(), nullptr));
       if (shape == 1) WriteFileBytes(RecordPath() + L"\\inside", "the user's");
-    } else {
+    } else if (shape == 2) {
       WriteFileBytes(RecordPath(), "Tolvane change\r\nnot a record");
+    } else {
+      // Made to a file, which then goes.
+      WriteFileBytes(nowhere, "");
+      link.emplace(RecordPath(), nowhere);
+      ASSERT_TRUE(link->Made()) << testing::PrintToString(link->Describe());
+      ASSERT_TRUE(DeleteFileW(nowhere.c_str()));
     }
     const std::vector<Request> requests = UnattendedRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -247,8 +259,13 @@ TEST_F(WaitingStepTest, SomethingUnderTheRecordsNameStopsOnlyAChangeInPlace) {
     if (shape < 2) {
       EXPECT_TRUE(FolderExists(RecordPath()));
       EXPECT_EQ(FolderEntries(RecordPath()), shape == 1 ? std::vector<std::wstring>{L"inside"} : std::vector<std::wstring>{});
-    } else {
+    } else if (shape == 2) {
       EXPECT_EQ(ReadFileBytes(RecordPath()), "Tolvane change\r\nnot a record");
+    } else {
+      EXPECT_EQ(GetFileAttributesW(nowhere.c_str()), INVALID_FILE_ATTRIBUTES) << "made where the link leads";
+      // Still the link: a file put where it leads is what its name opens.
+      WriteFileBytes(nowhere, "");
+      EXPECT_TRUE(link->LeadsTo(nowhere)) << testing::PrintToString(link->Describe());
     }
   }
   RemoveTree(RoamingFolder() + L"\\Kelmor Project");

@@ -133,7 +133,16 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
   return Placed::Done;
 }
 
-Outcome<> Win32Temporary::takeName(const std::u16string& name) { return rename(name, false); }
+Outcome<> Win32Temporary::takeName(const std::u16string& name) {
+  {
+    // A link under the name that leads nowhere is someone's file too, which
+    // a system that follows links to judge a name (Wine does) takes for a
+    // free name and replaces: the name is looked at first, the link itself.
+    const Kelmor::Opened there = folder_.lookAt(name);
+    if (there || there.leadsNowhere()) return writingError(folder_.pathOf(name), ERROR_FILE_EXISTS);
+  }
+  return rename(name, false);
+}
 
 Outcome<> Win32Temporary::rename(const std::u16string& name, bool replacing) {
   // A file marked for removal takes no name: the mark goes for the moment of
