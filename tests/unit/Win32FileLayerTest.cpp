@@ -118,7 +118,8 @@ TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
     EXPECT_TRUE(asTheUser) << step;
     kinds.insert(step);
   }
-  for (const char* step : {"learn where it leads", "open the folder", "look", "read", "stamp", "create", "rename",
+  for (const char* step : {"learn where it leads", "walk the links", "open the folder", "judge the folder", "look",
+                           "judge the file", "read", "stamp", "create", "copy security", "mark for removal", "rename",
                            "open in place", "read own", "remove own", "list"}) {
     EXPECT_EQ(kinds.count(step), 1u) << step << " was never made";
   }

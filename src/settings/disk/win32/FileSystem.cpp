@@ -47,7 +47,7 @@ class Win32FileSystem final : public FileSystem {
       if (isMissing(error)) return std::optional<ReadPlace>();
       return readingError(path, error);
     }
-    Outcome<std::u16string> where = whereItLeads(file.get(), path);
+    Outcome<std::u16string> where = walkTheLinks(user, file.get(), path);
     PASS_ON_FAILURE_AS(cannotOpen, path, where);
     const PathParts parts = partsOf(*where);
     if (Kelmor::isStreamName(parts.name)) return readingError(path, ERROR_INVALID_NAME);
@@ -101,6 +101,21 @@ class Win32FileSystem final : public FileSystem {
     return file;
   }
 
+  // Whether the user may make a file in the folder, asked of its security
+  // as a step of the folder's.
+  static bool userMayAddAFile(const Win32Folder& folder) {
+    const Step judged = folder.step("judge the folder");
+    return folder.userMay(folder.handle(), FILE_ADD_FILE);
+  }
+
+  // Where the open file at path leads, as a step made as the operation's
+  // token: the system's final path of it, or where it cannot say, a look at
+  // every name on the way for a link.
+  Outcome<std::u16string> walkTheLinks(const UserToken& user, HANDLE file, const std::u16string& path) {
+    const Step made(user, seam_, "walk the links");
+    return whereItLeads(file, path);
+  }
+
   // The folder at path, opened for access and checked to be a folder; one
   // on another computer only as the user (opened again so, where the system
   // said so only once it was open). Every error names shownAs.
@@ -109,20 +124,22 @@ class Win32FileSystem final : public FileSystem {
     PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUserIfRemote(user, path, path, shownAs));
     for (;;) {
       const bool asTheUser = static_cast<bool>(user);
-      DWORD error = ERROR_SUCCESS;
       Kelmor::UniqueFile handle;
+      BY_HANDLE_FILE_INFORMATION information{};
+      std::wstring final;
+      bool saidRemote = false;
       {
+        // The open and every question asked of the handle (its kind, its
+        // final path, its volume), one step.
         const Step made(user, seam_, "open the folder");
         handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        error = GetLastError();
+        if (!handle) return writingError(shownAs, GetLastError());
+        if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs, GetLastError());
+        final = Kelmor::FinalPathOf(handle.get());
+        saidRemote = Kelmor::OnRemoteVolume(handle.get());
       }
-      if (!handle) return writingError(shownAs, error);
-      BY_HANDLE_FILE_INFORMATION information{};
-      if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs, GetLastError());
       if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
-      const std::wstring final = Kelmor::FinalPathOf(handle.get());
-      const bool saidRemote = Kelmor::OnRemoteVolume(handle.get());
       const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
       if (remote && !asTheUser) {
         PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUser(user, path, shownAs));
@@ -148,7 +165,7 @@ class Win32FileSystem final : public FileSystem {
     DWORD error = ERROR_SUCCESS;
     const Kelmor::UniqueFile file = openToLearnOf(user, path, error);
     if (file) {
-      Outcome<std::u16string> where = whereItLeads(file.get(), path);
+      Outcome<std::u16string> where = walkTheLinks(user, file.get(), path);
       // Where the system cannot say, the save is not supported there.
       if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
       return existingTarget(user, partsOf(*where), shownAs);
@@ -167,9 +184,10 @@ class Win32FileSystem final : public FileSystem {
     Outcome<std::unique_ptr<Win32Folder>> folder = openFolder(user, parts.folder, kToSave, shownAs);
     PASS_ON_FAILURE(folder);
     Win32Folder& checked = **folder;
-    if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    if (!userMayAddAFile(checked)) return refusedToTheUser(shownAs);
     const Kelmor::Opened file = checked.lookAt(parts.name);
     if (!file) return writingError(shownAs, file.errorCode());
+    const Step judged = checked.step("judge the file");
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs, GetLastError());
     // A read-only file stays as it is. Windows would refuse to replace it
@@ -206,19 +224,23 @@ class Win32FileSystem final : public FileSystem {
     Win32Folder& checked = **folder;
     const Kelmor::Opened there = checked.lookAt(parts.name);
     if (there) {
-      BY_HANDLE_FILE_INFORMATION information{};
-      if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs, GetLastError());
-      // Made meanwhile: a file like any other.
-      if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return targetAt(user, path, shownAs, ++linksFollowed);
+      bool link = false;
+      std::optional<std::u16string> leadsTo;
+      {
+        const Step read = checked.step("read the link");
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs, GetLastError());
+        link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (link) leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
       }
-      const std::optional<std::u16string> leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
+      // Made meanwhile: a file like any other.
+      if (!link) return targetAt(user, path, shownAs, ++linksFollowed);
       if (!leadsTo) return writingError(shownAs, ERROR_NOT_SUPPORTED);
       return targetAt(user, *leadsTo, shownAs, ++linksFollowed);
     }
     if (there.leadsNowhere()) return madeThroughTheLink(user, checked, parts.name, path, shownAs, linksFollowed);
     if (!there.nameNotFound()) return writingError(shownAs, there.errorCode());
-    if (!checked.userMay(checked.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    if (!userMayAddAFile(checked)) return refusedToTheUser(shownAs);
     SaveTarget target;
     target.missing = true;
     target.name = parts.name;
@@ -237,7 +259,7 @@ class Win32FileSystem final : public FileSystem {
                                          int linksFollowed) {
     // The probe is made in the folder the link is in, which must take a
     // file from the user: checked before anything is made there.
-    if (!folder.userMay(folder.handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    if (!userMayAddAFile(folder)) return refusedToTheUser(shownAs);
     Kelmor::OpenHow how;
     how.access = FILE_READ_ATTRIBUTES | DELETE;
     how.disposition = FILE_OPEN_IF;
@@ -245,18 +267,18 @@ class Win32FileSystem final : public FileSystem {
     {
       const Step step(user, seam_, "make through the link");
       made = Kelmor::OpenInFolder(folder.handle(), Kelmor::ToWide(name), how);
+      // Unmarked, the probe stays empty where the save makes its file.
+      if (made && made.created) static_cast<void>(Kelmor::MarkForRemoval(made.file.get(), true));
     }
     if (!made) return writingError(shownAs, made.errorCode());
     if (!made.created) return targetAt(user, path, shownAs, ++linksFollowed);
-    // Unmarked, the probe stays empty where the save makes its file.
-    static_cast<void>(Kelmor::MarkForRemoval(made.file.get(), true));
-    Outcome<std::u16string> where = whereItLeads(made.file.get(), path);
+    Outcome<std::u16string> where = walkTheLinks(user, made.file.get(), path);
     made.file.reset();
     if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
     const PathParts parts = partsOf(*where);
     Outcome<std::unique_ptr<Win32Folder>> target = openFolder(user, parts.folder, kToSave, shownAs);
     PASS_ON_FAILURE(target);
-    if (!(*target)->userMay((*target)->handle(), FILE_ADD_FILE)) return refusedToTheUser(shownAs);
+    if (!userMayAddAFile(**target)) return refusedToTheUser(shownAs);
     SaveTarget missing;
     missing.missing = true;
     missing.name = parts.name;

@@ -109,7 +109,7 @@ Win32Temporary::~Win32Temporary() {
   // Where the system would not mark it at first, it is asked once more; a
   // file that stays is of the form the next save removes.
   if (file_ && !placed_ && !vanishes_) {
-    static_cast<void>(Kelmor::MarkForRemoval(file_.get(), true));  // a leftover of the known form at worst
+    static_cast<void>(folder_.markForRemoval(file_.get(), true));  // a leftover of the known form at worst
   }
 }
 
@@ -122,11 +122,14 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
     if (!old && !old.nameNotFound()) return writingError(target, old.errorCode());
     if (static_cast<bool>(old) != replaced.has_value()) return Placed::NotThere;
     if (old) {
-      const Outcome<FileStamp> stamp = stampOf(old.file.get(), target);
-      PASS_ON_FAILURE(stamp);
-      if (!stamp->sameFile(*replaced)) return Placed::NotThere;
-      if (!folder_.userMayRemove(old.file.get())) return refusedToTheUser(target);
-      Kelmor::TakeOverSecurity(old.file.get(), file_.get());
+      {
+        const Step judged = folder_.step("judge the file");
+        const Outcome<FileStamp> stamp = stampOf(old.file.get(), target);
+        PASS_ON_FAILURE(stamp);
+        if (!stamp->sameFile(*replaced)) return Placed::NotThere;
+        if (!folder_.userMayRemove(old.file.get())) return refusedToTheUser(target);
+      }
+      folder_.takeOverSecurity(old.file.get(), file_.get());
     }
   }
   PASS_ON_FAILURE(rename(name, true));
@@ -148,9 +151,9 @@ Outcome<> Win32Temporary::rename(const std::u16string& name, bool replacing) {
   // A file marked for removal takes no name: the mark goes for the moment of
   // the rename and comes back if it fails (where it will not go, the rename
   // fails and says why).
-  if (vanishes_) static_cast<void>(Kelmor::MarkForRemoval(file_.get(), false));
+  if (vanishes_) static_cast<void>(folder_.markForRemoval(file_.get(), false));
   const Outcome<> renamed = outcomeOf(folder_.rename(file_.get(), name, replacing), writingError, folder_.pathOf(name));
-  if (!renamed.has_value() && vanishes_) vanishes_ = Kelmor::MarkForRemoval(file_.get(), true) == ERROR_SUCCESS;
+  if (!renamed.has_value() && vanishes_) vanishes_ = folder_.markForRemoval(file_.get(), true) == ERROR_SUCCESS;
   PASS_ON_FAILURE(renamed);
   placed_ = true;
   // The file has its name now, and its bytes were flushed before: a handle

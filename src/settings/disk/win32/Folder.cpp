@@ -56,6 +56,16 @@ Kelmor::Opened Win32Folder::lookAt(const std::u16string& name) const {
                                opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
 }
 
+void Win32Folder::takeOverSecurity(HANDLE from, HANDLE to) const {
+  const Step made = step("copy security");
+  Kelmor::TakeOverSecurity(from, to);
+}
+
+DWORD Win32Folder::markForRemoval(HANDLE file, bool remove) const {
+  const Step made = step("mark for removal");
+  return Kelmor::MarkForRemoval(file, remove);
+}
+
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   const Step made = step("rename");
   if (Kelmor::isStreamName(name)) return ERROR_INVALID_NAME;

@@ -56,6 +56,19 @@ class Win32Folder final : public Folder {
   // to be judged (its identity, attributes and security).
   Kelmor::Opened lookAt(const std::u16string& name) const;
 
+  // Gives the file that takes another's name (open here) the security of
+  // that one (from, open here too): its explicit entries and its owner,
+  // as a step of this folder's.
+  void takeOverSecurity(HANDLE from, HANDLE to) const;
+
+  // Marks the file open here to be removed when its last handle closes, or
+  // takes the mark away, as a step of this folder's. Windows' error code.
+  DWORD markForRemoval(HANDLE file, bool remove) const;
+
+  // A step in this folder, made as its token: every call that reaches the
+  // file system here is made inside one. Steps do not nest.
+  Step step(const char* what) const noexcept { return Step(user_, seam_, what); }
+
   // Gives the open file the name in this folder (relative to the handle;
   // on another computer, whose protocol takes no folder handle for a
   // rename, by the folder's full path). Windows' error code.
@@ -81,8 +94,6 @@ class Win32Folder final : public Folder {
   // answer as the seam tells it.
   Kelmor::Opened open(const std::u16string& name, const Kelmor::OpenHow& how) const;
 
-  // The step, made as the folder's token.
-  Step step(const char* what) const noexcept { return Step(user_, seam_, what); }
 
   Kelmor::UniqueFile handle_;
   std::u16string path_;
