@@ -10,6 +10,7 @@
 #include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
 #include "TestText.h"
+#include "TestTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,9 @@ namespace fs = std::filesystem;
 using settings::Outcome;
 using testing_support::passed;
 using testing_support::readBytes;
+using testing_support::standInUserToken;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
-
-// A token that stands for the user in a test: this process's own,
-// duplicated for impersonation (Wine gives every process one token).
-Kelmor::UniqueToken standInUserToken() {
-  HANDLE own = nullptr;
-  HANDLE duplicate = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own)) return {};
-  const Kelmor::UniqueToken process(own);
-  if (!DuplicateTokenEx(process.get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
-                        TokenImpersonation, &duplicate)) {
-    return {};
-  }
-  return Kelmor::UniqueToken(duplicate);
-}
-
-// The token's own identity, which every handle to it shares.
-LUID identityOf(HANDLE token) {
-  TOKEN_STATISTICS statistics{};
-  DWORD size = 0;
-  if (!GetTokenInformation(token, TokenStatistics, &statistics, sizeof statistics, &size)) return {};
-  return statistics.TokenId;
-}
 
 // Tells the layer the folder is on another computer (or not), that the
 // user may do nothing, gives it the user's token (or none), and notes how
@@ -64,17 +44,7 @@ class ElsewhereAndRefused final : public settings::FileSystemSeam {
     renamedByFullPath = byFullPath;
   }
   std::optional<void*> userToken() override { return user_.get(); }
-  void stepMade(const char* step) override {
-    HANDLE thread = nullptr;
-    bool asTheUser = false;
-    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &thread)) {
-      const Kelmor::UniqueToken owned(thread);
-      const LUID id = identityOf(owned.get());
-      const LUID user = identityOf(user_.get());
-      asTheUser = user_ && id.LowPart == user.LowPart && id.HighPart == user.HighPart;
-    }
-    steps.push_back({step, asTheUser});
-  }
+  void stepMade(const char* step) override { steps.push_back({step, testing_support::threadIsAs(user_.get())}); }
   std::u16string renamed;
   std::optional<bool> renamedByFullPath;
   std::vector<std::pair<std::string, bool>> steps;  // each step, and whether made as the user

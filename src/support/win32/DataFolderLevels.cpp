@@ -1,0 +1,159 @@
+#include "support/win32/DataFolderLevels.h"
+
+#include "support/win32/Handles.h"
+#include "support/win32/NtFiles.h"
+#include "support/win32/UserAccess.h"
+#include "support/win32/UserToken.h"
+
+namespace Kelmor {
+namespace {
+
+// One making of the data folder: the token its steps are made as (none:
+// the process's, until a level is found on another computer) and the seam.
+class Making {
+ public:
+  explicit Making(DataFolderSeam* seam) : seam_(seam) {}
+
+  // From now on every step is made as the user's own token; false where
+  // none can be had. Never waited for: a start finds the shell up, or the
+  // settings file's own read or save makes the folder's case known.
+  bool asTheUser() {
+    if (user_) return true;
+    wantedTheUser_ = true;
+    const std::optional<HANDLE> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
+    if (!told) {
+      user_ = UsersOwnToken(0);
+    } else if (*told != nullptr) {
+      HANDLE copy = nullptr;
+      if (DuplicateHandle(GetCurrentProcess(), *told, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        user_.reset(copy);
+      }
+    }
+    return static_cast<bool>(user_);
+  }
+  bool asUser() const { return static_cast<bool>(user_); }
+  // A step needed the user's token, and none was had.
+  bool wantedTheUser() const { return wantedTheUser_ && !user_; }
+
+  // The folder at base, opened as the token of the moment, and again as
+  // the user's where it says it is on another computer; nothing where it
+  // is there and no token of the user's can be had.
+  UniqueFile openBase(const std::wstring& base) {
+    for (;;) {
+      const bool wasUser = asUser();
+      UniqueFile folder;
+      bool remote = false;
+      {
+        const Step made(*this, "open the base");
+        folder.reset(CreateFileW(base.c_str(), kLevelAccess, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        remote = folder && onAnotherComputer({}, folder.get());
+      }
+      if (!remote || wasUser) return folder;
+      if (!asTheUser()) return {};
+    }
+  }
+
+  // One level in the folder open as parent, opened where it stands (a link
+  // there is the user's, and what it leads to counts, followed only as the
+  // user), else made there, where the user could make it; never made
+  // through a link that leads nowhere. Each level is reached from the
+  // handle of the one above, so nothing put on the way after that one was
+  // opened sends it elsewhere.
+  UniqueFile openOrMake(HANDLE parent, std::wstring_view name) {
+    for (;;) {
+      const bool wasUser = asUser();
+      OpenHow how;
+      how.access = kLevelAccess;
+      how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+      Opened level;
+      bool link = false;
+      bool remote = false;
+      {
+        const Step made(*this, "open a level");
+        level = OpenInFolder(parent, name, how);
+        link = level && isReparsePoint(level.file.get());
+        if (!link) remote = level && onAnotherComputer(name, level.file.get());
+      }
+      if (link) {
+        // Where a link leads, it is reached as the user alone.
+        if (!asTheUser()) return {};
+        const Step made(*this, "follow a level's link");
+        how.options = FILE_DIRECTORY_FILE;
+        return std::move(OpenInFolder(parent, name, how).file);
+      }
+      if (remote && !wasUser) {
+        if (!asTheUser()) return {};
+        continue;
+      }
+      if (level || !level.nameNotFound()) return std::move(level.file);
+      return make(parent, name, how);
+    }
+  }
+
+ private:
+  static constexpr DWORD kLevelAccess = FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES;
+  static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+  // A step, made as the making's token, told to the seam.
+  class Step {
+   public:
+    Step(const Making& making, const char* what) noexcept : as_(making.user_.get()) {
+      if (making.seam_ != nullptr) making.seam_->stepMade(what);
+    }
+
+   private:
+    Impersonating as_;
+  };
+
+  bool onAnotherComputer(std::wstring_view level, HANDLE handle) const {
+    const bool said = OnRemoteVolume(handle);
+    return seam_ != nullptr ? seam_->remote(level, said) : said;
+  }
+
+  static bool isReparsePoint(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(handle, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
+  // The level made in parent, where the user could make it: judged here on
+  // this computer, by the other computer itself (the user's token reaching
+  // it) there, which also names the owner.
+  UniqueFile make(HANDLE parent, std::wstring_view name, OpenHow how) {
+    const Step made(*this, "make a level");
+    if (!asUser() && !UserMay(parent, FILE_ADD_SUBDIRECTORY)) return {};
+    UserOwnedSecurity security;
+    how.options = FILE_DIRECTORY_FILE;
+    how.disposition = FILE_CREATE;
+    how.security = asUser() ? nullptr : security.descriptor();
+    Opened level = OpenInFolder(parent, name, how);
+    if (level) return std::move(level.file);
+    // Made by another start at the same moment: that one counts.
+    how.disposition = FILE_OPEN;
+    how.security = nullptr;
+    return std::move(OpenInFolder(parent, name, how).file);
+  }
+
+  DataFolderSeam* seam_;
+  UniqueToken user_;
+  bool wantedTheUser_ = false;
+};
+
+}  // namespace
+
+DataFolderMade MakeDataFolderIn(const std::wstring& base, std::wstring_view name, DataFolderSeam* seam) {
+  Making making(seam);
+  // By its spelling or its drive: as the user from the first step, or not
+  // at all.
+  if (MayReachAnotherComputer(base) && !making.asTheUser()) return DataFolderMade::NotAsTheUser;
+  UniqueFile level = making.openBase(base);
+  for (const std::wstring_view levelName : {std::wstring_view(kVendorFolderName), name}) {
+    if (level) level = making.openOrMake(level.get(), levelName);
+  }
+  if (level) return DataFolderMade::Done;
+  return making.wantedTheUser() ? DataFolderMade::NotAsTheUser : DataFolderMade::Failed;
+}
+
+
+}  // namespace Kelmor

@@ -1,0 +1,62 @@
+// The data folder's levels, where one of them turns out to be on another
+// computer only once it is open (a link of the user's to a share, say):
+// nothing is made there as the administrator.
+#include "support/win32/DataFolderLevels.h"
+#include "TestText.h"
+#include "TestTokens.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+// Says that the level of that name is on another computer, gives the user's
+// token (or none), and notes each step and whether it was made as the user.
+class ShareBehind final : public Kelmor::DataFolderSeam {
+ public:
+  ShareBehind(std::wstring level, bool withUserToken)
+      : level_(std::move(level)),
+        user_(withUserToken ? testing_support::standInUserToken() : Kelmor::UniqueToken()) {}
+  bool remote(std::wstring_view level, bool said) override { return said || level == level_; }
+  std::optional<HANDLE> userToken() override { return user_.get(); }
+  void stepMade(const char* step) override { steps.emplace_back(step, testing_support::threadIsAs(user_.get())); }
+  std::vector<std::pair<std::string, bool>> steps;
+
+ private:
+  std::wstring level_;
+  Kelmor::UniqueToken user_;
+};
+
+TEST(DataFolder, ALevelOnAnotherComputerIsReachedAsTheUserOrNotAtAll) {
+  const TempFolder roaming("data-folder");
+  fs::create_directories(roaming.file("Kelmor Project"));
+  const fs::path tol = roaming.file("Kelmor Project") / "Tol";
+  // The first level says it is on another computer: with no token of the
+  // user's, the second is not made.
+  ShareBehind noUser(L"Kelmor Project", false);
+  EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &noUser), Kelmor::DataFolderMade::NotAsTheUser);
+  EXPECT_FALSE(fs::exists(tol));
+  for (const auto& [step, asTheUser] : noUser.steps) EXPECT_NE(step, "make a level");
+  // With one, the level is opened again as the user, and everything from
+  // there on, the making included, is made so.
+  ShareBehind user(L"Kelmor Project", true);
+  EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &user), Kelmor::DataFolderMade::Done);
+  EXPECT_TRUE(fs::is_directory(tol));
+  std::vector<std::pair<std::string, bool>> expected{
+      {"open the base", false}, {"open a level", false}, {"open a level", true}, {"open a level", true},
+      {"make a level", true}};
+  EXPECT_EQ(user.steps, expected);
+  // Here, nothing is made as the user: the levels stand, and are opened.
+  ShareBehind nowhere(L"no level of the path", false);
+  EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &nowhere), Kelmor::DataFolderMade::Done);
+  for (const auto& [step, asTheUser] : nowhere.steps) EXPECT_FALSE(asTheUser) << step;
+}
+
+}  // namespace
