@@ -165,4 +165,75 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"FinishAtStartParentSwapped", Operation::FinishAtStart, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Puts a link to a decoy under the settings file's own name, once, right
+// after the first folder is opened (its links were followed to the file by
+// then); the file itself goes aside.
+class FileSwappedAfterOpening final : public settings::FileSystemSeam {
+ public:
+  FileSwappedAfterOpening(fs::path file, fs::path decoy) : file_(std::move(file)), decoy_(std::move(decoy)) {}
+  ~FileSwappedAfterOpening() override {
+    if (linked_) testing_support::removeSymbolicLink(file_);
+  }
+  void folderOpened(const std::u16string&) override {
+    if (opened_) return;
+    opened_ = true;
+    fs::rename(file_, aside());
+    linked_ = testing_support::makeSymbolicLink(decoy_, file_);
+  }
+  fs::path aside() const { return file_.string() + "-aside"; }
+  bool swapped() const { return linked_; }
+
+ private:
+  fs::path file_;
+  fs::path decoy_;
+  bool opened_ = false;
+  bool linked_ = false;
+};
+
+// A link put under the file's name after its folder was judged is not gone
+// through: the read is refused rather than giving the decoy's text, the
+// change in place of a file with two names (the decoy has two as well)
+// changes neither the decoy nor the file.
+TEST(AfterTheFolderIsOpened, ALinkPutUnderTheFilesNameIsNotGoneThrough) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "a change in place" : "a read");
+    const std::string rootName = inPlace ? "file-swap-in-place" : "file-swap-read";
+    testing_support::removeTreeWithLinks(fs::temp_directory_path() / ("tolvane-test-" + rootName));
+    const TempFolder root(rootName);
+    const fs::path data = root.file("Tol");
+    const fs::path elsewhere = root.file("elsewhere");
+    fs::create_directories(data);
+    fs::create_directories(elsewhere);
+    const fs::path file = data / "Tolvane.ini";
+    const fs::path decoy = elsewhere / "decoy.ini";
+    const std::string decoyText = "[Auto]\r\nDescription=decoy\r\n";
+    writeBytes(file, kOld);
+    writeBytes(decoy, decoyText);
+    if (inPlace) {
+      fs::create_hard_link(file, data / "other-name.ini");
+      fs::create_hard_link(decoy, elsewhere / "decoy-other-name.ini");
+    }
+    FileSwappedAfterOpening seam(file, decoy);
+    const std::unique_ptr<settings::FileSystem> files = settings::platformFileSystemWith(seam);
+    bool wentThrough = false;
+    if (inPlace) {
+      wentThrough = settings::saveKeepingOneTextWhole(*files, file.u16string(), kNew).has_value();
+    } else {
+      const auto read = settings::SettingsFile::open(file.u16string(), *files);
+      wentThrough = read.has_value() && read->readString(u"Auto", u"Description", u"") == u"decoy";
+    }
+    if (!seam.swapped()) GTEST_SKIP() << "no link can be made here";
+#ifdef _WIN32
+    // Wine follows a Unix link at a name whatever the open asks, and shows
+    // none: only Windows' reparse points, and the native build, show this.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+      GTEST_SKIP() << "Wine goes through a link at the name";
+    }
+#endif
+    EXPECT_FALSE(wentThrough);
+    EXPECT_EQ(readBytes(decoy), decoyText);
+    EXPECT_EQ(readBytes(seam.aside()), kOld);
+  }
+}
+
 }  // namespace

@@ -115,10 +115,12 @@ class Folder {
   // The path of the file of that name, for messages.
   virtual std::u16string pathOf(const std::u16string& name) const = 0;
 
-  // The settings file, which may be a link of the user's: its bytes;
-  // nothing when no file has the name; an error when one does but cannot be
-  // read, with busy() while someone else holds it so that nobody may read
-  // it. A file larger than kLargestSettingsFile is refused unread.
+  // The settings file, where the user's links led when the folder was
+  // found: its bytes; nothing when no file has the name; an error when one
+  // does but cannot be read, with busy() while someone else holds it so that
+  // nobody may read it, and when a link (or, in a folder on this computer, a
+  // file on another) stands under the name now: it is not gone through. A
+  // file larger than kLargestSettingsFile is refused unread.
   virtual Outcome<std::optional<FileContents>> read(const std::u16string& name) = 0;
 
   // How the file under the name stands now (a link there: the link itself);
@@ -127,7 +129,8 @@ class Folder {
 
   // Opens the file for reading and changing in place; nothing is truncated,
   // and nobody else may write to it while it is open. The error has busy()
-  // while someone else writes to it.
+  // while someone else writes to it; a link under the name now is refused,
+  // as by read.
   virtual Outcome<std::unique_ptr<OpenFile>> openInPlace(const std::u16string& name) = 0;
 
   // Makes a temporary file under name (a temporary name, free now, or the

@@ -21,7 +21,9 @@ std::u16string PosixFolder::pathOf(const std::u16string& name) const {
 }
 
 Outcome<std::optional<FileContents>> PosixFolder::read(const std::u16string& name) {
-  FileDescriptor file(::openat(fd(), utf16ToUtf8(name).c_str(), O_RDONLY | O_CLOEXEC));
+  // The file its links led to when the folder was found: a link put under
+  // the name since is not gone through (ELOOP).
+  FileDescriptor file(::openat(fd(), utf16ToUtf8(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!file) {
     if (isMissing(errno)) return std::optional<FileContents>();
     return readingError(pathOf(name), errno);
@@ -43,7 +45,7 @@ Outcome<std::optional<FileStamp>> PosixFolder::stamp(const std::u16string& name)
 }
 
 Outcome<std::unique_ptr<OpenFile>> PosixFolder::openInPlace(const std::u16string& name) {
-  FileDescriptor file(::openat(fd(), utf16ToUtf8(name).c_str(), O_RDWR | O_CLOEXEC));
+  FileDescriptor file(::openat(fd(), utf16ToUtf8(name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   if (!file) return writingError(pathOf(name), errno);
   return std::unique_ptr<OpenFile>(std::make_unique<PosixFile<OpenFile>>(std::move(file), pathOf(name)));
 }

@@ -104,15 +104,31 @@ bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
                               static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
+bool Win32Folder::standsHere(HANDLE file) const {
+  // Opened without following a link at the name: a link there is what was
+  // opened, and says so. (Wine follows a Unix link whatever the open asks,
+  // and names a file by the path it noted for its folder, which a rename
+  // of that folder since makes another's: there is nothing to ask it.)
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    return false;
+  }
+  if (remote_) return true;
+  const bool saidRemote = Kelmor::OnRemoteVolume(file);
+  return !(seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote);
+}
+
 Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& name) {
   const Step made = step("read");
   // Everything shared: a writer that lets others read is no reason to wait.
   const Kelmor::Opened opened =
-      open(name, opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE));
+      open(name, opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT));
   if (!opened) {
     if (isMissing(opened.errorCode())) return std::optional<FileContents>();
     return readingError(pathOf(name), opened.errorCode());
   }
+  if (!standsHere(opened.file.get())) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   if (!userMay(opened.file.get(), FILE_READ_DATA)) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
   PASS_ON_FAILURE(stamp);
@@ -137,10 +153,11 @@ Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name)
 Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string& name) {
   const Step made = step("open in place");
   // Readers may go on reading; nobody else writes meanwhile.
-  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE);
+  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
   how.share = FILE_SHARE_READ;
   Kelmor::Opened opened = open(name, how);
   if (!opened) return writingError(pathOf(name), opened.errorCode());
+  if (!standsHere(opened.file.get())) return refusedToTheUser(pathOf(name));
   if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
 }

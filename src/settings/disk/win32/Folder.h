@@ -89,6 +89,10 @@ class Win32Folder final : public Folder {
   // plain file of this folder: no reparse point, and, where the system
   // opens a link's target anyway (Wine does), the file the name holds.
   bool isOwnFileHere(HANDLE file, const std::u16string& name) const;
+  // The settings file opened here (a link at its name not followed) is a
+  // plain file, no link put under the name since its links were followed,
+  // and not on another computer unless the folder is.
+  bool standsHere(HANDLE file) const;
 
   // Opens name in this folder, as the step being made: the system's
   // answer as the seam tells it.
