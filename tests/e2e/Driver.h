@@ -25,6 +25,10 @@ void RemoveTree(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 
+// The path as Wine names it on the Unix side ("/tmp/..."); empty where it
+// cannot say.
+std::wstring UnixNameOf(const std::wstring& path);
+
 // Where a path leads, links followed, as the system names it; empty when
 // it cannot be opened.
 std::wstring WhereThePathLeads(const std::wstring& path);

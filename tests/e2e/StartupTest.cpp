@@ -1,6 +1,7 @@
 #include "ProgramTest.h"
 
 #include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -29,6 +30,34 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWithoutAWindowAndLeavesTheFirst) {
                                      << (third.Exited() ? "ended with status " + std::to_string(third.WaitForExit(0))
                                                         : std::string("still runs and shows no window"));
   CloseWithExitButton(third);
+}
+
+// A start by the user whose roaming folder is on another computer (by its
+// spelling), where no token of the user's is to be had (no shell of theirs
+// under Wine's virtual desktop): the save's box saying so comes within
+// seconds of the click, the window answering, with no wait for a shell
+// that, for a start by the user, is up or not coming.
+TEST_F(StartupTest, AWindowStartWaitsForNoShellBeforeAFolderOnAnotherComputerIsGivenUp) {
+  const ScopedFolder share(TemporaryFolder() + L"tolvane-share");
+  ASSERT_TRUE(share);
+  const std::wstring unix = UnixNameOf(share.Path());
+  ASSERT_FALSE(unix.empty());
+  std::wstring spelled = L"\\\\?\\unix" + unix;
+  for (wchar_t& c : spelled) c = c == L'/' ? L'\\' : c;
+  const PrefixSetting roaming(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", L"AppData",
+                              spelled.c_str());
+  ASSERT_EQ(RoamingFolder(), spelled) << "the shell does not take the folder";
+  Program program;
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Click(ui::kIdButtonSave);
+  const Box box = program.WaitForBox(20000);
+  ASSERT_TRUE(box) << "no box within 20 s of the click";
+  EXPECT_NE(box.text.find(L"はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。"), std::wstring::npos)
+      << testing::PrintToString(box.text);
+  Program::Answer(box);
+  EXPECT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
+  CloseWithExitButton(program);
+  EXPECT_EQ(FolderEntries(share.Path()), std::vector<std::wstring>{});
 }
 
 TEST_F(StartupTest, AFileWhereTheVendorFolderBelongsEndsSilentlyWithZero) {

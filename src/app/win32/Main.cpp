@@ -5,6 +5,7 @@
 #include "support/win32/Handles.h"
 #include "support/win32/DataFolder.h"
 #include "support/win32/SystemFunctions.h"
+#include "support/win32/UserToken.h"
 #include "support/win32/WideText.h"
 #include "ui/win32/Application.h"
 #include "ui/AutoRunData.h"
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr wchar_t kDataFolderName[] = L"Tol";
+// An unattended start at logon may come before the user's shell is up: the
+// first step on another computer waits this long for it, once, off the
+// window's thread, before such a folder is given up.
+constexpr DWORD kShellWaitMs = 60000;
 // No namespace prefix: one instance per Windows session.
 constexpr wchar_t kInstanceMutexName[] = L"Tolvane/Kelmor Project";
 
@@ -51,6 +56,7 @@ int Run(HINSTANCE instance) {
 
   ui::FormContext context{ui::SettingsPathIn(Kelmor::ToUtf16(Kelmor::UserDataFolder)),
                           Kelmor::IsUnattendedMode()};
+  if (context.unattended) Kelmor::AllowOneWaitForTheShell(kShellWaitMs);
   if (auto mainForm = ui::TMainForm::Create(instance, std::move(context))) {
     mainForm->Show();
     // A save cut short (killed, say) in the middle of a change in place is

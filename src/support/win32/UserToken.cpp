@@ -3,6 +3,7 @@
 #include "support/RemotePaths.h"
 #include "support/win32/UserAccess.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace Kelmor {
@@ -20,7 +21,15 @@ bool DwordOf(HANDLE token, TOKEN_INFORMATION_CLASS what, DWORD& value) noexcept 
   return GetTokenInformation(token, what, &value, sizeof value, &size) != FALSE;
 }
 
+// Steps that look for the shell run on one worker at a time, and the start
+// gives the wait before any of them: an atomic is all they share.
+std::atomic<DWORD> g_waitForTheShell{0};
+
 }  // namespace
+
+void AllowOneWaitForTheShell(DWORD waitMs) noexcept { g_waitForTheShell.store(waitMs); }
+
+DWORD TakeTheWaitForTheShell() noexcept { return g_waitForTheShell.exchange(0); }
 
 bool MayReachAnotherComputer(std::wstring_view path) noexcept {
   const std::u16string_view spelled(reinterpret_cast<const char16_t*>(path.data()), path.size());

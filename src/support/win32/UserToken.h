@@ -21,6 +21,14 @@ namespace Kelmor {
 // logon): it is waited for up to waitMs. Empty where no such token is had.
 UniqueToken UsersOwnToken(DWORD waitMs) noexcept;
 
+// The one wait for the user's shell a run may make: only where it can help,
+// an unattended start (at logon it may come before the shell), given at the
+// start; a start by the user finds the shell up, or not coming, and waits
+// for none. TakeTheWaitForTheShell answers what is left of it and leaves
+// nothing for any later look.
+void AllowOneWaitForTheShell(DWORD waitMs) noexcept;
+DWORD TakeTheWaitForTheShell() noexcept;
+
 // Whether a step by path may reach another computer: its spelling is no
 // drive letter's (mayBeOnAnotherComputer), or its drive is a network drive
 // (mapped, or a substitute for a share).

@@ -212,6 +212,8 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   return names;
 }
 
+std::wstring UnixNameOf(const std::wstring& path) { return UnixPathOf(path); }
+
 std::wstring RoamingFolder() {
   wchar_t buffer[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);

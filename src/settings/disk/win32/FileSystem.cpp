@@ -22,10 +22,6 @@ constexpr DWORD kToRead = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
 constexpr DWORD kToSave = kToRead | FILE_ADD_FILE;
 // A chain of links longer than this is taken for a loop.
 constexpr int kMostLinksFollowed = 40;
-// A start at logon may come before the user's shell is up: it is waited
-// for this long, off the window's thread, before a folder on another
-// computer is given up.
-constexpr DWORD kShellWaitMs = 60000;
 
 // What a file put in another's place takes over from it.
 // An encrypted one is made encrypted (EFS) from its first byte.
@@ -77,7 +73,9 @@ class Win32FileSystem final : public FileSystem {
   Outcome<> reachAsTheUser(UserToken& user, const std::u16string& folder, const std::u16string& shownAs) {
     if (user) return {};
     const std::optional<void*> told = seam_ != nullptr ? seam_->userToken() : std::nullopt;
-    UserToken token = told ? anotherHandleTo(*told) : Kelmor::UsersOwnToken(kShellWaitMs);
+    // The run's one wait for the shell, where it has one left (an
+    // unattended start's first step there); off the window's thread.
+    UserToken token = told ? anotherHandleTo(*told) : Kelmor::UsersOwnToken(Kelmor::TakeTheWaitForTheShell());
     if (!token) return cannotOpen(shownAs, notReachableAsTheUser(folder));
     user = std::move(token);
     return {};
