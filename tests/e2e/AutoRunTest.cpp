@@ -122,7 +122,34 @@ TEST_F(AutoRunTest, ASaveThroughADanglingLinkMakesItsTargetAndKeepsTheLink) {
 
 // Presses the save button and expects its error box; the box is answered
 // (after a picture of it, when named).
-static std::wstring FailedSave(Program& program, const char* shot = nullptr) {
+static std::wstring FailedSave(Program& program, const char* shot = nullptr);
+
+// A link to a name with a colon (a stream of another file, which a folder's
+// check does not cover) that leads nowhere yet: the save is refused with its
+// box, and nothing is left where the link leads.
+TEST_F(AutoRunTest, ASaveThroughADanglingLinkToAStreamLeavesNothingWhereItLeads) {
+  const ScopedFolder elsewhere(RoamingFolder() + L"\\synced");
+  ASSERT_TRUE(elsewhere);
+  const std::wstring target = elsewhere.Path() + L"\\new.dat:s";
+  WriteFileBytes(target, "");
+  ASSERT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"new.dat:s"}) << "no such file can be made here";
+  PutSettings("");
+  DeleteFileW(SettingsFile().c_str());
+  const UnixLink link(SettingsFile(), target);
+  ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
+  ASSERT_TRUE(DeleteFileW(target.c_str()));
+  {
+    Program program;
+    ASSERT_TRUE(program.WaitForWindow());
+    program.SetDescription(L"through a stream");
+    const std::wstring text = FailedSave(program);
+    EXPECT_EQ(text.substr(0, text.find(L"。") + 1), L"ファイル \"" + SettingsFile() + L"\" に書き込めません。");
+    CloseWithExitButton(program);
+  }
+  EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{});
+}
+
+static std::wstring FailedSave(Program& program, const char* shot) {
   program.Click(ui::kIdButtonSave);
   const Box box = program.WaitForBox();
   if (!box) return L"no box";

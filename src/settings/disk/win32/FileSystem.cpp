@@ -248,10 +248,13 @@ class Win32FileSystem final : public FileSystem {
 
   // Where the system follows a link at a name although asked to open the
   // link itself (Wine does: it shows no link's target either), the only way
-  // to learn where it leads is to make the file through it. Whether this
-  // call made the file, only the system's answer to the making tells; only
-  // a file made here is removed again (when it is closed), and where the
-  // system says it made none, the file that is there now is the target.
+  // to learn where it leads is to make the file through it. The probe is
+  // removed again when it is closed, before anything else is judged (where
+  // it leads, a name with a colon, the folder it landed in), so that a
+  // refusal leaves nothing there. The name led nowhere a moment ago, so an
+  // empty file the making opened is the probe, whatever the system answers
+  // (Wine says it opened a file it made through the link); one that holds
+  // something was put there meanwhile, and is the target.
   Outcome<SaveTarget> madeThroughTheLink(UserToken& user, Win32Folder& folder, const std::u16string& name,
                                          const std::u16string& path, const std::u16string& shownAs,
                                          int linksFollowed) {
@@ -262,18 +265,22 @@ class Win32FileSystem final : public FileSystem {
     how.access = FILE_READ_ATTRIBUTES | DELETE;
     how.disposition = FILE_OPEN_IF;
     Kelmor::Opened made;
+    bool probe = false;
     {
       const Step step(user, seam_, "make through the link");
       made = Kelmor::OpenInFolder(folder.handle(), Kelmor::ToWide(name), how);
-      // Unmarked, the probe stays empty where the save makes its file.
-      if (made && made.created) static_cast<void>(Kelmor::MarkForRemoval(made.file.get(), true));
+      LARGE_INTEGER size{};
+      probe = made && (made.created || (GetFileSizeEx(made.file.get(), &size) && size.QuadPart == 0));
+      // Unmarked, the probe would stay empty where the save makes its file.
+      if (probe) probe = Kelmor::MarkForRemoval(made.file.get(), true) == ERROR_SUCCESS || made.created;
     }
     if (!made) return writingError(shownAs, made.errorCode());
-    if (!made.created) return targetAt(user, path, shownAs, ++linksFollowed);
+    if (!probe) return targetAt(user, path, shownAs, ++linksFollowed);
     Outcome<std::u16string> where = walkTheLinks(user, made.file.get(), path);
     made.file.reset();
     if (!where.has_value()) return writingError(shownAs, ERROR_NOT_SUPPORTED);
     const PathParts parts = partsOf(*where);
+    if (Kelmor::isStreamName(parts.name)) return writingError(shownAs, ERROR_INVALID_NAME);
     Outcome<std::unique_ptr<Win32Folder>> target = openFolder(user, parts.folder, kToSave, shownAs);
     PASS_ON_FAILURE(target);
     if (!userMayAddAFile(**target)) return refusedToTheUser(shownAs);
