@@ -92,6 +92,7 @@ class NoWaits final : public settings::FileSystem {
   Outcome<std::optional<settings::ReadPlace>> findToRead(const std::u16string&) override { std::abort(); }
   Outcome<settings::SaveTarget> findSaveTarget(const std::u16string&) override { std::abort(); }
   void pause(std::chrono::milliseconds) noexcept override {}
+  std::chrono::milliseconds now() noexcept override { return {}; }
   std::uint32_t varyingNumber() noexcept override { return 0; }
 };
 

@@ -73,6 +73,8 @@ class FailingFileSystem final : public settings::FileSystem {
     return target;
   }
   void pause(std::chrono::milliseconds time) noexcept override { pauses.push_back(time); }
+  // Steps take no time here: the patience is its pauses alone.
+  std::chrono::milliseconds now() noexcept override { return {}; }
   std::uint32_t varyingNumber() noexcept override { return real_.varyingNumber(); }
 
  private:

@@ -198,6 +198,61 @@ TEST(OplockBreak, AnOpenWhileALockIsBrokenIsWaitedForWithinThePatience) {
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
 }
 
+// A rename that waits on the system without end (another program's
+// opportunistic lock on the file it replaces, never let go): the seam's
+// renaming blocks in a synchronous read of a pipe nobody writes to, as many
+// times as told.
+class RenameThatHangs final : public settings::FileSystemSeam {
+ public:
+  explicit RenameThatHangs(int times) : left_(times) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (CreatePipe(&read, &write, nullptr, 0)) {
+      read_.reset(read);
+      write_.reset(write);
+    }
+  }
+  void renaming(const std::u16string&, bool) override {
+    if (left_ == 0) return;
+    --left_;
+    ++hung;
+    char byte = 0;
+    DWORD got = 0;
+    static_cast<void>(ReadFile(read_.get(), &byte, 1, &got, nullptr));  // until it is cancelled
+  }
+  int hung = 0;
+
+ private:
+  int left_;
+  Kelmor::UniqueFile read_;
+  Kelmor::UniqueFile write_;
+};
+
+// Such a step is cancelled once it has waited the whole patience, and
+// counts as busy with the patience used up: the save ends as one of a file
+// in use (the busy box) after about the patience, once tried, the old text
+// whole and nothing beside it.
+TEST(StepBound, ARenameThatNeverReturnsIsCancelledWithinThePatience) {
+  const TempFolder folder("rename-hangs");
+  const fs::path file = folder.file("Tolvane.ini");
+  writeBytes(file, "[Auto]\r\nType=1\r\n");
+  RenameThatHangs seam(1000);
+  const ULONGLONG began = GetTickCount64();
+  const Outcome<> saved =
+      settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(seam), file.u16string(), "[Auto]\r\nType=2\r\n");
+  const ULONGLONG took = GetTickCount64() - began;
+  EXPECT_GE(took, 1900u);
+  // The patience, with room for a slow machine: never the rename's own end.
+  EXPECT_LT(took, 10000u);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().busy());
+  EXPECT_EQ(seam.hung, 1);
+  EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Tolvane.ini"});
+}
+
 // The reparse data of a symbolic link, as FSCTL_GET_REPARSE_POINT gives it.
 std::string symbolicLinkData(const std::u16string& substitute, bool relative, DWORD tag = IO_REPARSE_TAG_SYMLINK) {
   std::string data(20, '\0');

@@ -4,13 +4,20 @@
 // in all: one patience serves a whole read, or a whole read and save (from
 // the file's opening to its release), however many of its steps are
 // refused; well within the five seconds after which Windows calls a window
-// that does not answer hung.
+// that does not answer hung. A step that itself waits (for another
+// program's opportunistic lock to be let go, say) is cancelled once it has
+// waited the whole patience (kLongestStep), and counts as refused as busy;
+// the time a refused step took counts against the patience too.
 #include "settings/disk/FileSystem.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace settings {
+
+// The longest a single step may wait on the system before it is cancelled:
+// the whole patience.
+inline constexpr std::chrono::milliseconds kLongestStep{2000};
 
 class BusyPatience {
  public:
@@ -22,8 +29,11 @@ class BusyPatience {
   template <class Step>
   auto retried(Step step) {
     for (;;) {
+      const auto began = files_->now();
       auto outcome = step();
-      if (outcome.has_value() || !outcome.error().busy() || !waitOnce()) return outcome;
+      if (outcome.has_value() || !outcome.error().busy()) return outcome;
+      waited_ += files_->now() - began;
+      if (!waitOnce()) return outcome;
     }
   }
 
@@ -37,7 +47,7 @@ class BusyPatience {
   }
 
  private:
-  static constexpr std::chrono::milliseconds kPatience{2000};
+  static constexpr std::chrono::milliseconds kPatience = kLongestStep;
   static constexpr std::chrono::milliseconds kLongestWait{400};
 
   FileSystem* files_;

@@ -201,6 +201,10 @@ class FileSystem {
 
   // Waits before a busy step is tried again.
   virtual void pause(std::chrono::milliseconds time) noexcept = 0;
+  // A monotonic time now, which the patience measures a refused step's own
+  // length by (the system's own count: the standard library's clocks would
+  // bring the runtime's exception support into the exe).
+  virtual std::chrono::milliseconds now() noexcept = 0;
 
   // A number that differs between calls and, most likely, between
   // processes, for the names of temporary files.
@@ -224,6 +228,9 @@ class FileSystemSeam {
     static_cast<void>(name);
     static_cast<void>(byFullPath);
   }
+  // A file's mark for removal is about to be set or taken away (by its
+  // handle, in the folder opened).
+  virtual void marking(bool remove) { static_cast<void>(remove); }
   // The token a step on another computer is made as, in place of the one
   // the system has for the user (a value; null: none); the layer keeps a
   // copy of its own. Nothing: the system's.

@@ -90,6 +90,13 @@ class PosixFileSystem final : public FileSystem {
     ::nanosleep(&wait, nullptr);
   }
 
+  std::chrono::milliseconds now() noexcept override {
+    std::timespec time{};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(time.tv_sec) * 1000 +
+                                     time.tv_nsec / 1000000);
+  }
+
   std::uint32_t varyingNumber() noexcept override {
     std::timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -28,6 +28,8 @@ SettingsError::Refusal refusalOf(DWORD error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_ACCESS_DENIED:
     case ERROR_USER_MAPPED_FILE:
+    // A step that waited the whole patience, cancelled.
+    case ERROR_OPERATION_ABORTED:
       return SettingsError::Refusal::Busy;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
@@ -44,7 +46,8 @@ SettingsError writingError(const std::u16string& path, DWORD error) {
 }
 
 SettingsError readingError(const std::u16string& path, DWORD error) {
-  const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  const bool busy =
+      error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_OPERATION_ABORTED;
   return cannotOpen(path, causeOf(error), busy ? SettingsError::Refusal::Busy : SettingsError::Refusal::Other);
 }
 

@@ -25,8 +25,9 @@ bool isMissing(DWORD error);
 // is taken by the caller, at the call that failed (GetLastError() right
 // after it, or the code a call answers).
 SettingsError writingError(const std::u16string& path, DWORD error);
-// Reading is refused as busy only by a sharing or lock violation: access
-// denied means what it says there.
+// Reading is refused as busy only by a sharing or lock violation, or a step
+// cancelled after waiting the whole patience: access denied means what it
+// says there.
 SettingsError readingError(const std::u16string& path, DWORD error);
 SettingsError creatingError(const std::u16string& path, DWORD error);
 

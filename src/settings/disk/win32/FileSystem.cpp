@@ -1,5 +1,6 @@
 // The file layer on Windows: where a path leads, and its folder opened and
 // checked for the operation; every step after that is the folder's.
+#include "settings/disk/BusyPatience.h"
 #include "settings/disk/FileSystem.h"
 #include "support/RemotePaths.h"
 #include "settings/disk/win32/Errors.h"
@@ -7,6 +8,7 @@
 #include "settings/disk/win32/Folder.h"
 #include "settings/disk/win32/Links.h"
 
+#include "support/win32/CancelledWhenLate.h"
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserToken.h"
 #include "support/win32/WideText.h"
@@ -59,6 +61,10 @@ class Win32FileSystem final : public FileSystem {
 
   void pause(std::chrono::milliseconds time) noexcept override { Sleep(static_cast<DWORD>(time.count())); }
 
+  std::chrono::milliseconds now() noexcept override {
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(GetTickCount64()));
+  }
+
   std::uint32_t varyingNumber() noexcept override {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -93,6 +99,9 @@ class Win32FileSystem final : public FileSystem {
   // the way. error: the system's, where it cannot be opened.
   Kelmor::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
     const Step made(user, seam_, "learn where it leads");
+    // A server that never answers (a WebDAV one of the user's, say) holds
+    // an open by path without end.
+    const Kelmor::CancelledWhenLate bound(kLongestStep);
     Kelmor::UniqueFile file(CreateFileW(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     error = file ? ERROR_SUCCESS : GetLastError();
@@ -130,6 +139,7 @@ class Win32FileSystem final : public FileSystem {
         // The open and every question asked of the handle (its kind, its
         // final path, its volume), one step.
         const Step made(user, seam_, "open the folder");
+        const Kelmor::CancelledWhenLate bound(kLongestStep);
         handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle) return writingError(shownAs, GetLastError());

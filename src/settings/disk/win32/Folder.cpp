@@ -2,8 +2,10 @@
 
 #include "settings/disk/win32/Errors.h"
 #include "settings/disk/win32/Files.h"
+#include "settings/disk/BusyPatience.h"
 #include "support/RemotePaths.h"
 
+#include "support/win32/CancelledWhenLate.h"
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserAccess.h"
 #include "support/win32/WideText.h"
@@ -63,15 +65,24 @@ void Win32Folder::takeOverSecurity(HANDLE from, HANDLE to) const {
 
 DWORD Win32Folder::markForRemoval(HANDLE file, bool remove) const {
   const Step made = step("mark for removal");
-  return Kelmor::MarkForRemoval(file, remove);
+  const Kelmor::CancelledWhenLate bound(kLongestStep);
+  if (seam_ != nullptr) seam_->marking(remove);
+  if (bound.late()) return ERROR_OPERATION_ABORTED;
+  const DWORD answer = Kelmor::MarkForRemoval(file, remove);
+  return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
 }
 
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   const Step made = step("rename");
   if (Kelmor::isStreamName(name)) return ERROR_INVALID_NAME;
+  // A rename over a file breaks another program's opportunistic lock on it
+  // and waits for that program to let go, which it may never do.
+  const Kelmor::CancelledWhenLate bound(kLongestStep);
   if (seam_ != nullptr) seam_->renaming(name, remote_);
-  if (remote_) return Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing);
-  return Kelmor::RenameInFolder(file, handle(), Kelmor::ToWide(name), replacing);
+  if (bound.late()) return ERROR_OPERATION_ABORTED;
+  const DWORD answer = remote_ ? Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing)
+                               : Kelmor::RenameInFolder(file, handle(), Kelmor::ToWide(name), replacing);
+  return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
 }
 
 Kelmor::Opened Win32Folder::open(const std::u16string& name, const Kelmor::OpenHow& how) const {
