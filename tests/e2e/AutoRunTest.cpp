@@ -22,6 +22,17 @@ class AutoRunTest : public ProgramTest {
     }
   }
 
+  // The settings file made a link to target that leads nowhere: made to a
+  // file there, which then goes.
+  static void LinkTheSettingsFileToNowhere(std::optional<UnixLink>& link, const std::wstring& target) {
+    WriteFileBytes(target, "");
+    PutSettings("");
+    DeleteFileW(SettingsFile().c_str());
+    link.emplace(SettingsFile(), target);
+    ASSERT_TRUE(link->Made()) << testing::PrintToString(link->Describe());
+    ASSERT_TRUE(DeleteFileW(target.c_str()));
+  }
+
   // An unattended run that must end by itself, with no box, after one request.
   static Request RunUnattended() {
     const std::vector<Request> requests = UnattendedRequests();
@@ -99,13 +110,10 @@ TEST_F(AutoRunTest, ASaveThroughADanglingLinkMakesItsTargetAndKeepsTheLink) {
   const ScopedFolder elsewhere(RoamingFolder() + L"\\synced");
   ASSERT_TRUE(elsewhere);
   const std::wstring target = elsewhere.Path() + L"\\later.ini";
-  WriteFileBytes(target, "");
-  PutSettings("");
-  DeleteFileW(SettingsFile().c_str());
-  const UnixLink link(SettingsFile(), target);
-  ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
-  // The target goes; the link now leads nowhere.
-  ASSERT_TRUE(DeleteFileW(target.c_str()));
+  std::optional<UnixLink> made;
+  LinkTheSettingsFileToNowhere(made, target);
+  ASSERT_FALSE(HasFatalFailure());
+  const UnixLink& link = *made;
   {
     Program program;
     ASSERT_TRUE(program.WaitForWindow());
@@ -133,11 +141,9 @@ TEST_F(AutoRunTest, ASaveThroughADanglingLinkToAStreamLeavesNothingWhereItLeads)
   const std::wstring target = elsewhere.Path() + L"\\new.dat:s";
   WriteFileBytes(target, "");
   ASSERT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"new.dat:s"}) << "no such file can be made here";
-  PutSettings("");
-  DeleteFileW(SettingsFile().c_str());
-  const UnixLink link(SettingsFile(), target);
-  ASSERT_TRUE(link.Made()) << testing::PrintToString(link.Describe());
-  ASSERT_TRUE(DeleteFileW(target.c_str()));
+  std::optional<UnixLink> link;
+  LinkTheSettingsFileToNowhere(link, target);
+  ASSERT_FALSE(HasFatalFailure());
   {
     Program program;
     ASSERT_TRUE(program.WaitForWindow());
