@@ -140,7 +140,8 @@ TEST_F(AutoRunTest, ASaveThroughADanglingLinkToAStreamLeavesNothingWhereItLeads)
   ASSERT_TRUE(elsewhere);
   const std::wstring target = elsewhere.Path() + L"\\new.dat:s";
   WriteFileBytes(target, "");
-  ASSERT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"new.dat:s"}) << "no such file can be made here";
+  ASSERT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::wstring>{L"new.dat:s"})
+      << "no such file can be made here";
   std::optional<UnixLink> link;
   LinkTheSettingsFileToNowhere(link, target);
   ASSERT_FALSE(HasFatalFailure());

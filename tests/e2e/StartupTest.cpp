@@ -40,9 +40,9 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWithoutAWindowAndLeavesTheFirst) {
 TEST_F(StartupTest, AWindowStartWaitsForNoShellBeforeAFolderOnAnotherComputerIsGivenUp) {
   const ScopedFolder share(TemporaryFolder() + L"tolvane-share");
   ASSERT_TRUE(share);
-  const std::wstring unix = UnixNameOf(share.Path());
-  ASSERT_FALSE(unix.empty());
-  std::wstring spelled = L"\\\\?\\unix" + unix;
+  const std::wstring unixPath = UnixNameOf(share.Path());
+  ASSERT_FALSE(unixPath.empty());
+  std::wstring spelled = L"\\\\?\\unix" + unixPath;
   for (wchar_t& c : spelled) c = c == L'/' ? L'\\' : c;
   const PrefixSetting roaming(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", L"AppData",
                               spelled.c_str());
@@ -52,8 +52,8 @@ TEST_F(StartupTest, AWindowStartWaitsForNoShellBeforeAFolderOnAnotherComputerIsG
   program.Click(ui::kIdButtonSave);
   const Box box = program.WaitForBox(20000);
   ASSERT_TRUE(box) << "no box within 20 s of the click";
-  EXPECT_NE(box.text.find(L"はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。"), std::wstring::npos)
-      << testing::PrintToString(box.text);
+  const std::wstring refused = L"はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。";
+  EXPECT_NE(box.text.find(refused), std::wstring::npos) << testing::PrintToString(box.text);
   Program::Answer(box);
   EXPECT_TRUE(WaitUntil([&] { return !program.BoxOpen(); }));
   CloseWithExitButton(program);
