@@ -54,8 +54,7 @@ bool Win32Folder::userMayRemove(HANDLE file) const {
 
 Kelmor::Opened Win32Folder::lookAt(const std::u16string& name) const {
   const Step made = step("look");
-  return open(name,
-                               opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
+  return open(name, opening(FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_OPEN_REPARSE_POINT));
 }
 
 void Win32Folder::takeOverSecurity(HANDLE from, HANDLE to) const {
@@ -65,6 +64,12 @@ void Win32Folder::takeOverSecurity(HANDLE from, HANDLE to) const {
 
 DWORD Win32Folder::markForRemoval(HANDLE file, bool remove) const {
   const Step made = step("mark for removal");
+  return markWithin(file, remove);
+}
+
+DWORD Win32Folder::markWithin(HANDLE file, bool remove) const {
+  // Marking a file another program holds an opportunistic lock on breaks
+  // it, and waits for that program to let go.
   const Kelmor::CancelledWhenLate bound(kLongestStep);
   if (seam_ != nullptr) seam_->marking(remove);
   if (bound.late()) return ERROR_OPERATION_ABORTED;
@@ -210,8 +215,7 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
 
 Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const Step made = step("remove own");
-  const Kelmor::Opened opened = open(
-      name, opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
+  const Kelmor::Opened opened = open(name, opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
   if (!opened) {
     if (isMissing(opened.errorCode())) return {};
     return writingError(pathOf(name), opened.errorCode());
@@ -219,7 +223,7 @@ Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   if (!isOwnFileHere(opened.file.get(), name) || !userMayRemove(opened.file.get())) {
     return refusedToTheUser(pathOf(name));
   }
-  return outcomeOf(Kelmor::MarkForRemoval(opened.file.get(), true), writingError, pathOf(name));
+  return outcomeOf(markWithin(opened.file.get(), true), writingError, pathOf(name));
 }
 
 std::vector<std::u16string> Win32Folder::namesBeginningWith(std::u16string_view start) {
