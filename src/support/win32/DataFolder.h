@@ -12,13 +12,10 @@ extern std::wstring CommonDataFolder;
 
 // Makes "<base>\Kelmor Project\<name>", one level at a time (each in the
 // level above, through that one's handle, and only where the user could
-// make it without elevation), stores it with a trailing backslash and
-// answers whether that folder now exists.
+// make it without elevation; on another computer only as the user:
+// DataFolderLevels.h), stores it with a trailing backslash and answers
+// whether it stands now, or is on another computer where no token of the
+// user's could be had (the settings file's read or save then says so).
 bool PrepareDataFolder(const std::wstring& name, bool allUsers);
-
-// Whether a directory stands at the path, with links followed. An attribute
-// query that fails for a reason other than the path being absent (lack of
-// rights, say) counts as present, since something is there.
-bool DirectoryExists(const std::wstring& path);
 
 }  // namespace Kelmor
