@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "support/win32/Handles.h"
 #include "support/win32/NtFiles.h"
+#include "support/win32/StepDeadline.h"
 #include "TestFiles.h"
 #include "settings/disk/WholeTextSave.h"
 #include "TestOutcome.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,19 +231,29 @@ class RenameThatHangs final : public settings::FileSystemSeam {
   Kelmor::UniqueFile write_;
 };
 
-// Such a step is cancelled once it has waited the whole patience, and
-// counts as busy with the patience used up: the save ends as one of a file
-// in use (the busy box) after about the patience, once tried, the old text
-// whole and nothing beside it.
+// Such a step is cancelled, by a watcher on another thread as the window's
+// timer is, once it has waited the whole patience, and counts as busy with
+// the patience used up: the save ends as one of a file in use (the busy
+// box) after about the patience, once tried, the old text whole and nothing
+// beside it.
 TEST(StepBound, ARenameThatNeverReturnsIsCancelledWithinThePatience) {
   const TempFolder folder("rename-hangs");
   const fs::path file = folder.file("Tolvane.ini");
   writeBytes(file, "[Auto]\r\nType=1\r\n");
   RenameThatHangs seam(1000);
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done) {
+      Kelmor::CancelLateSteps();
+      Sleep(50);
+    }
+  });
   const ULONGLONG began = GetTickCount64();
   const Outcome<> saved =
       settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(seam), file.u16string(), "[Auto]\r\nType=2\r\n");
   const ULONGLONG took = GetTickCount64() - began;
+  done = true;
+  watcher.join();
   EXPECT_GE(took, 1900u);
   // The patience, with room for a slow machine: never the rename's own end.
   EXPECT_LT(took, 10000u);

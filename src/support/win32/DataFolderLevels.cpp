@@ -1,6 +1,5 @@
 #include "support/win32/DataFolderLevels.h"
 
-#include "support/win32/CancelledWhenLate.h"
 #include "support/win32/Handles.h"
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserAccess.h"
@@ -96,19 +95,15 @@ class Making {
   static constexpr DWORD kLevelAccess = FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES;
   static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-  // A step, made as the making's token, told to the seam. It comes before
-  // any window: a folder that does not answer within this long (a server
-  // that never does) counts as one that cannot be had.
+  // A step, made as the making's token, told to the seam.
   class Step {
    public:
-    Step(const Making& making, const char* what) noexcept : as_(making.user_.get()), bound_(kLongestStep) {
+    Step(const Making& making, const char* what) noexcept : as_(making.user_.get()) {
       if (making.seam_ != nullptr) making.seam_->stepMade(what);
     }
 
    private:
-    static constexpr std::chrono::milliseconds kLongestStep{2000};
     Impersonating as_;
-    CancelledWhenLate bound_;
   };
 
   bool onAnotherComputer(std::wstring_view level, HANDLE handle) const {

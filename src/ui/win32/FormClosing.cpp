@@ -46,6 +46,7 @@ void TMainForm::OnSettingsWorkOutlived() {
   KillTimer(window_, kTimerLeaveSettingsWork);
   if (busy_ || !settingsBusy_ || SaveAskedFor()) return;
   KillTimer(window_, kTimerSettingsTakeLong);
+  KillTimer(window_, kTimerWatchSettingsSteps);
   workLeftRunning_ = settingsWorker_.Abandon();
   settingsBusy_ = false;
   ShowWindow(window_, SW_HIDE);

@@ -95,6 +95,7 @@ bool TMainForm::StartSettingsWork(SettingsWorker::Work work) {
   if (!notStarted) {
     settingsBusy_ = true;
     SetTimer(window_, kTimerSettingsTakeLong, kSettingsMomentMs, nullptr);
+    SetTimer(window_, kTimerWatchSettingsSteps, SettingsWorker::kWatchEveryMs, nullptr);
     return true;
   }
   // Never on the window's thread, where a step that waits would stop it.
@@ -120,6 +121,7 @@ void TMainForm::OnSettingsTakeLong() {
 void TMainForm::OnSettingsDone() {
   KillTimer(window_, kTimerSettingsTakeLong);
   KillTimer(window_, kTimerLeaveSettingsWork);
+  KillTimer(window_, kTimerWatchSettingsSteps);
   const SettingsWorker::Job job = settingsWorker_.Finish();
   settingsBusy_ = false;
   if (IsScreenCursorBusy() && !busy_) SetScreenCursorBusy(false);

@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "support/win32/PlatformGaps.h"
+#include "support/win32/StepDeadline.h"
 #include "support/win32/SystemFunctions.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/ControlIds.h"
@@ -256,6 +257,7 @@ LRESULT TMainForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kTimerSettingsTakeLong) OnSettingsTakeLong();
       if (wParam == kTimerLeaveSettingsWork) OnSettingsWorkOutlived();
+      if (wParam == kTimerWatchSettingsSteps) Kelmor::CancelLateSteps();
       return 0;
     case WM_SETCURSOR:
       if (IsScreenCursorBusy()) {

@@ -1,5 +1,6 @@
 #include "ui/win32/SettingsWorker.h"
 
+#include "support/win32/StepDeadline.h"
 #include "ui/AutoRunData.h"
 
 namespace ui {
@@ -63,7 +64,12 @@ bool SettingsWorker::Abandon() {
 }
 
 bool SettingsWorker::WaitFor(DWORD milliseconds) const {
-  return !thread_ || WaitForSingleObject(thread_.get(), milliseconds) == WAIT_OBJECT_0;
+  if (!thread_) return true;
+  for (DWORD waited = 0; waited < milliseconds; waited += kWatchEveryMs) {
+    if (WaitForSingleObject(thread_.get(), kWatchEveryMs) == WAIT_OBJECT_0) return true;
+    Kelmor::CancelLateSteps();
+  }
+  return false;
 }
 
 SettingsWorker::Job SettingsWorker::Finish() {

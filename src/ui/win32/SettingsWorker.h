@@ -56,10 +56,14 @@ class SettingsWorker {
   // end (it has only to return), and answers the job as it ended.
   Job Finish();
 
+  // How often the window looks for a step of the work that has waited on
+  // the system past its deadline, to cancel it.
+  static constexpr UINT kWatchEveryMs = 250;
+
   // Waits, as long as the time at most, for the running work's thread to
   // end, for a window whose process ends once it returns (the session
-  // ends); the message follows as ever. True when it has ended (or none
-  // ran).
+  // ends), cancelling meanwhile a step past its deadline; the message
+  // follows as ever. True when it has ended (or none ran).
   bool WaitFor(DWORD milliseconds) const;
 
   // Leaves the running work to itself, for a window that closes while a

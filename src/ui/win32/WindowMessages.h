@@ -26,6 +26,9 @@ inline constexpr UINT kMsgSettingsDone = WM_APP + 3;
 inline constexpr UINT_PTR kTimerSettingsTakeLong = 1;
 // A close has waited as long as it waits for the settings file's work:
 inline constexpr UINT_PTR kTimerLeaveSettingsWork = 2;
+// While the settings file's work runs: a step of it that has waited on the
+// system past its deadline is cancelled (it has no thread to do that itself).
+inline constexpr UINT_PTR kTimerWatchSettingsSteps = 3;
 
 // For a worker thread telling the window it is done. The window stays busy
 // until the message arrives, so a post refused while its queue is full is

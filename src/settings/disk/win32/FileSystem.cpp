@@ -8,7 +8,7 @@
 #include "settings/disk/win32/Folder.h"
 #include "settings/disk/win32/Links.h"
 
-#include "support/win32/CancelledWhenLate.h"
+#include "support/win32/StepDeadline.h"
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserToken.h"
 #include "support/win32/WideText.h"
@@ -101,7 +101,7 @@ class Win32FileSystem final : public FileSystem {
     const Step made(user, seam_, "learn where it leads");
     // A server that never answers (a WebDAV one of the user's, say) holds
     // an open by path without end.
-    const Kelmor::CancelledWhenLate bound(kLongestStep);
+    const Kelmor::StepDeadline bound(kLongestStep);
     Kelmor::UniqueFile file(CreateFileW(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     error = file ? ERROR_SUCCESS : GetLastError();
@@ -139,7 +139,7 @@ class Win32FileSystem final : public FileSystem {
         // The open and every question asked of the handle (its kind, its
         // final path, its volume), one step.
         const Step made(user, seam_, "open the folder");
-        const Kelmor::CancelledWhenLate bound(kLongestStep);
+        const Kelmor::StepDeadline bound(kLongestStep);
         handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle) return writingError(shownAs, GetLastError());

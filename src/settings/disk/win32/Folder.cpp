@@ -5,7 +5,7 @@
 #include "settings/disk/BusyPatience.h"
 #include "support/RemotePaths.h"
 
-#include "support/win32/CancelledWhenLate.h"
+#include "support/win32/StepDeadline.h"
 #include "support/win32/NtFiles.h"
 #include "support/win32/UserAccess.h"
 #include "support/win32/WideText.h"
@@ -70,7 +70,7 @@ DWORD Win32Folder::markForRemoval(HANDLE file, bool remove) const {
 DWORD Win32Folder::markWithin(HANDLE file, bool remove) const {
   // Marking a file another program holds an opportunistic lock on breaks
   // it, and waits for that program to let go.
-  const Kelmor::CancelledWhenLate bound(kLongestStep);
+  const Kelmor::StepDeadline bound(kLongestStep);
   if (seam_ != nullptr) seam_->marking(remove);
   if (bound.late()) return ERROR_OPERATION_ABORTED;
   const DWORD answer = Kelmor::MarkForRemoval(file, remove);
@@ -82,7 +82,7 @@ DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacin
   if (Kelmor::isStreamName(name)) return ERROR_INVALID_NAME;
   // A rename over a file breaks another program's opportunistic lock on it
   // and waits for that program to let go, which it may never do.
-  const Kelmor::CancelledWhenLate bound(kLongestStep);
+  const Kelmor::StepDeadline bound(kLongestStep);
   if (seam_ != nullptr) seam_->renaming(name, remote_);
   if (bound.late()) return ERROR_OPERATION_ABORTED;
   const DWORD answer = remote_ ? Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing)
