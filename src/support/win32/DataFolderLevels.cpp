@@ -45,8 +45,8 @@ class Making {
       bool remote = false;
       {
         const Step made(*this, "open the base");
-        folder.reset(CreateFileW(base.c_str(), kLevelAccess, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        DWORD ignored = ERROR_SUCCESS;  // a base that cannot be opened: nothing is made
+        folder = OpenByPath(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, ignored);
         remote = folder && onAnotherComputer({}, folder.get());
       }
       if (!remote || wasUser) return folder;
@@ -93,7 +93,6 @@ class Making {
 
  private:
   static constexpr DWORD kLevelAccess = FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES;
-  static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
   // A step, made as the making's token, told to the seam.
   class Step {
@@ -113,7 +112,7 @@ class Making {
 
   static bool isReparsePoint(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(handle, &information) &&
+    return InformationOf(handle, information) &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   }
 

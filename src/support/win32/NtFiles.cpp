@@ -1,5 +1,9 @@
 #include "support/win32/NtFiles.h"
 
+#include "support/win32/PlatformGaps.h"
+
+#include <winioctl.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -146,6 +150,45 @@ bool OnRemoteVolume(HANDLE object) noexcept {
     return false;
   }
   return (device.characteristics & kRemoteDevice) != 0;
+}
+
+UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error) noexcept {
+  UniqueFile file(CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, flags, nullptr));
+  error = file ? ERROR_SUCCESS : GetLastError();
+  return file;
+}
+
+bool InformationOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& information) noexcept {
+  return GetFileInformationByHandle(object, &information) != FALSE;
+}
+
+bool WholeNumberOf(HANDLE file, std::uint64_t (&words)[2]) noexcept {
+  FILE_ID_INFO identity{};
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &identity, sizeof identity)) return false;
+  static_assert(sizeof words == sizeof identity.FileId);
+  std::memcpy(words, &identity.FileId, sizeof words);
+  return true;
+}
+
+bool SizeOf(HANDLE file, std::uint64_t& size) noexcept {
+  LARGE_INTEGER got{};
+  if (!GetFileSizeEx(file, &got)) return false;
+  size = static_cast<std::uint64_t>(got.QuadPart);
+  return true;
+}
+
+DWORD AttributesAt(const wchar_t* path) noexcept { return GetFileAttributesW(path); }
+
+bool ReparseDataOf(HANDLE object, std::string& data) {
+  data.assign(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
+  DWORD got = 0;
+  if (!DeviceIoControl(object, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), static_cast<DWORD>(data.size()),
+                       &got, nullptr)) {
+    return false;
+  }
+  data.resize(got);
+  return true;
 }
 
 std::wstring FinalPathOf(HANDLE object) {

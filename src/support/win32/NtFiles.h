@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,30 @@ bool NamesInFolder(HANDLE folder, std::vector<std::wstring>& names) noexcept;
 // Whether the open file or folder is on another computer (a share, a
 // redirected folder).
 bool OnRemoteVolume(HANDLE object) noexcept;
+
+// What stands at path, opened as CreateFileW opens an existing one (every
+// other opener shared; flags: its FILE_FLAG_* and attributes). Empty where
+// it cannot be, Windows' error code in error.
+UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error) noexcept;
+
+// The open file's or folder's information (GetFileInformationByHandle);
+// false, the last error set, where the system will not say.
+bool InformationOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& information) noexcept;
+
+// The open file's whole 128-bit number, where the system gives it (Windows
+// 8 and later; ReFS has numbers 64 bits do not tell apart).
+bool WholeNumberOf(HANDLE file, std::uint64_t (&words)[2]) noexcept;
+
+// The open file's size; false, the last error set, where it cannot be had.
+bool SizeOf(HANDLE file, std::uint64_t& size) noexcept;
+
+// The attributes of what stands at path, links followed;
+// INVALID_FILE_ATTRIBUTES, the last error set, where it cannot be had.
+DWORD AttributesAt(const wchar_t* path) noexcept;
+
+// The reparse data of the open file or folder (a link's target, say);
+// false where it has none or the system cannot say.
+bool ReparseDataOf(HANDLE object, std::string& data);
 
 // Windows' own answer to where the open file or folder is: links, junctions
 // and mount points on the way followed. Wine answers the same for a Unix

@@ -18,7 +18,6 @@
 namespace settings {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // What each operation opens its folder for.
 constexpr DWORD kToRead = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
 constexpr DWORD kToSave = kToRead | FILE_ADD_FILE;
@@ -102,10 +101,7 @@ class Win32FileSystem final : public FileSystem {
     // A server that never answers (a WebDAV one of the user's, say) holds
     // an open by path without end.
     const Kelmor::StepDeadline bound(kLongestStep);
-    Kelmor::UniqueFile file(CreateFileW(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    error = file ? ERROR_SUCCESS : GetLastError();
-    return file;
+    return Kelmor::OpenByPath(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL, error);
   }
 
   // Whether the user may make a file in the folder, asked of its security
@@ -140,10 +136,11 @@ class Win32FileSystem final : public FileSystem {
         // final path, its volume), one step.
         const Step made(user, seam_, "open the folder");
         const Kelmor::StepDeadline bound(kLongestStep);
-        handle.reset(CreateFileW(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE, kShareAll, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!handle) return writingError(shownAs, GetLastError());
-        if (!GetFileInformationByHandle(handle.get(), &information)) return writingError(shownAs, GetLastError());
+        DWORD error = ERROR_SUCCESS;
+        handle = Kelmor::OpenByPath(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE,
+                                    FILE_FLAG_BACKUP_SEMANTICS, error);
+        if (!handle) return writingError(shownAs, error);
+        if (!Kelmor::InformationOf(handle.get(), information)) return writingError(shownAs, GetLastError());
         final = Kelmor::FinalPathOf(handle.get());
         saidRemote = Kelmor::OnRemoteVolume(handle.get());
       }
@@ -197,7 +194,7 @@ class Win32FileSystem final : public FileSystem {
     if (!file) return writingError(shownAs, file.errorCode());
     const Step judged = checked.step("judge the file");
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.file.get(), &information)) return writingError(shownAs, GetLastError());
+    if (!Kelmor::InformationOf(file.file.get(), information)) return writingError(shownAs, GetLastError());
     // A read-only file stays as it is. Windows would refuse to replace it
     // anyway, but not to change it in place, and Wine as root refuses
     // neither: the program checks for itself. A link now under the name that
@@ -237,7 +234,7 @@ class Win32FileSystem final : public FileSystem {
       {
         const Step read = checked.step("read the link");
         BY_HANDLE_FILE_INFORMATION information{};
-        if (!GetFileInformationByHandle(there.file.get(), &information)) return writingError(shownAs, GetLastError());
+        if (!Kelmor::InformationOf(there.file.get(), information)) return writingError(shownAs, GetLastError());
         link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (link) leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
       }
@@ -279,8 +276,8 @@ class Win32FileSystem final : public FileSystem {
     {
       const Step step(user, seam_, "make through the link");
       made = Kelmor::OpenInFolder(folder.handle(), Kelmor::ToWide(name), how);
-      LARGE_INTEGER size{};
-      probe = made && (made.created || (GetFileSizeEx(made.file.get(), &size) && size.QuadPart == 0));
+      std::uint64_t size = 0;
+      probe = made && (made.created || (Kelmor::SizeOf(made.file.get(), size) && size == 0));
       // Unmarked, the probe would stay empty where the save makes its file.
       if (probe) probe = Kelmor::MarkForRemoval(made.file.get(), true) == ERROR_SUCCESS || made.created;
     }

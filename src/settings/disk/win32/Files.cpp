@@ -6,10 +6,8 @@
 #include "settings/disk/win32/Folder.h"
 
 #include "support/win32/NtFiles.h"
-#include "support/win32/PlatformGaps.h"
 #include "support/win32/UserAccess.h"
 
-#include <cstring>
 
 namespace settings {
 namespace {
@@ -40,7 +38,7 @@ Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& pa
 
 Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information)) return writingError(path, GetLastError());
+  if (!Kelmor::InformationOf(file, information)) return writingError(path, GetLastError());
   FileStamp stamp;
   stamp.volume = information.dwVolumeSerialNumber;
   stamp.number = joined(information.nFileIndexHigh, information.nFileIndexLow);
@@ -48,11 +46,8 @@ Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
   stamp.lastWrite = joined(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
   // The whole 128-bit number where the system gives it (Windows 8 and
   // later; ReFS has numbers the 64 bits above do not tell apart).
-  FILE_ID_INFO identity{};
-  if (GetFileInformationByHandleEx(file, FileIdInfo, &identity, sizeof identity)) {
-    std::uint64_t words[2];
-    static_assert(sizeof words == sizeof identity.FileId);
-    std::memcpy(words, &identity.FileId, sizeof words);
+  std::uint64_t words[2];
+  if (Kelmor::WholeNumberOf(file, words)) {
     stamp.number = words[0];
     stamp.numberHigh = words[1];
   }
@@ -60,13 +55,13 @@ Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
 }
 
 Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uint64_t limit) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return readingError(path, GetLastError());
-  if (static_cast<std::uint64_t>(size.QuadPart) > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
+  std::uint64_t size = 0;
+  if (!Kelmor::SizeOf(file, size)) return readingError(path, GetLastError());
+  if (size > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
   PASS_ON_FAILURE(outcomeOf(moveTo(file, 0), readingError, path));
   std::string bytes;
-  if (!haveRoomFor({static_cast<std::size_t>(size.QuadPart)})) return readingError(path, ERROR_NOT_ENOUGH_MEMORY);
-  bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (!haveRoomFor({static_cast<std::size_t>(size)})) return readingError(path, ERROR_NOT_ENOUGH_MEMORY);
+  bytes.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
   for (;;) {
     DWORD got = 0;

@@ -109,7 +109,7 @@ std::u16string Win32Folder::pathOf(const std::u16string& name) const {
 
 bool Win32Folder::isOwnFileHere(HANDLE file, const std::u16string& name) const {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information) ||
+  if (!Kelmor::InformationOf(file, information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     return false;
   }
@@ -126,13 +126,18 @@ bool Win32Folder::standsHere(HANDLE file) const {
   // and names a file by the path it noted for its folder, which a rename
   // of that folder since makes another's: there is nothing to ask it.)
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information) ||
+  if (!Kelmor::InformationOf(file, information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     return false;
   }
-  if (remote_) return true;
+  // A file on another computer, in a folder on this one, came through
+  // something put on the way since the folder was judged.
+  return remote_ || !fileOnAnotherComputer(file);
+}
+
+bool Win32Folder::fileOnAnotherComputer(HANDLE file) const {
   const bool saidRemote = Kelmor::OnRemoteVolume(file);
-  return !(seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote);
+  return seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
 }
 
 Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& name) {
@@ -203,9 +208,9 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
     return readingError(pathOf(name), opened.errorCode());
   }
   // Not the program's: left unread.
-  LARGE_INTEGER size{};
+  std::uint64_t size = 0;
   if (!isOwnFileHere(opened.file.get(), name) || !userMay(opened.file.get(), FILE_READ_DATA) ||
-      !GetFileSizeEx(opened.file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+      !Kelmor::SizeOf(opened.file.get(), size) || size > limit) {
     return std::optional<std::string>();
   }
   Outcome<std::string> bytes = readWhole(opened.file.get(), pathOf(name), limit);

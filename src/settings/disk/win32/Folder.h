@@ -93,6 +93,9 @@ class Win32Folder final : public Folder {
   // plain file, no link put under the name since its links were followed,
   // and not on another computer unless the folder is.
   bool standsHere(HANDLE file) const;
+  // Whether the system (as the seam tells it) says the open file is on
+  // another computer.
+  bool fileOnAnotherComputer(HANDLE file) const;
   // The mark for removal set or taken away within the patience, in the step
   // being made.
   DWORD markWithin(HANDLE file, bool remove) const;

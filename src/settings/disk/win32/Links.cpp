@@ -25,7 +25,7 @@ bool mayPassAReparsePoint(const std::u16string& path) {
   }
   for (std::size_t end = path.find(u'\\', start);; end = path.find(u'\\', end + 1)) {
     const std::u16string part = path.substr(0, end);
-    const DWORD attributes = GetFileAttributesW(Kelmor::WideText(part));
+    const DWORD attributes = Kelmor::AttributesAt(Kelmor::WideText(part));
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     if (end == std::u16string::npos) return false;
   }
@@ -120,13 +120,8 @@ std::optional<std::u16string> symbolicLinkTargetIn(std::string_view data, const 
 }
 
 std::optional<std::u16string> symbolicLinkTarget(HANDLE file, const std::u16string& linkFolder) {
-  std::string data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
-  DWORD got = 0;
-  if (!DeviceIoControl(file, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), static_cast<DWORD>(data.size()),
-                       &got, nullptr)) {
-    return std::nullopt;
-  }
-  data.resize(got);
+  std::string data;
+  if (!Kelmor::ReparseDataOf(file, data)) return std::nullopt;
   return symbolicLinkTargetIn(data, linkFolder);
 }
 
