@@ -52,6 +52,7 @@ TEST_F(StartupTest, AWindowStartWaitsForNoShellBeforeAFolderOnAnotherComputerIsG
   program.Click(ui::kIdButtonSave);
   const Box box = program.WaitForBox(20000);
   ASSERT_TRUE(box) << "no box within 20 s of the click";
+  Program::SaveShot(box.window, "box-folder-on-another-computer");
   const std::wstring refused = L"はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。";
   EXPECT_NE(box.text.find(refused), std::wstring::npos) << testing::PrintToString(box.text);
   Program::Answer(box);

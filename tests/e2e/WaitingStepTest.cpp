@@ -153,6 +153,7 @@ TEST_P(CloseWhileASaveWaits, EndsTheProgramOnlyOnceTheSaveHasItsOutcome) {
   } else {
     const Box box = program.WaitForBox();
     ASSERT_TRUE(box) << "no box";
+    if (row.how == CloseBy::Message) Program::SaveShot(box.window, "box-close-waits-for-a-held-file");
     EXPECT_EQ(box.icon, BoxIcon::Error);
     const std::wstring named = L"ファイル \"" + SettingsFile() + L"\" に書き込めません。 ";
     EXPECT_EQ(box.text.substr(0, named.size()), named);
