@@ -21,16 +21,20 @@ using testing_support::TempFolder;
 // token (or none), and notes each step and whether it was made as the user.
 class ShareBehind final : public Kelmor::DataFolderSeam {
  public:
-  ShareBehind(std::wstring level, bool withUserToken)
+  // link: a name on the way said to be a link (which Wine never shows).
+  ShareBehind(std::wstring level, bool withUserToken, std::wstring link = {})
       : level_(std::move(level)),
+        link_(std::move(link)),
         user_(withUserToken ? testing_support::standInUserToken() : Kelmor::UniqueToken()) {}
   bool remote(std::wstring_view level, bool said) override { return said || level == level_; }
+  bool link(std::wstring_view name, bool said) override { return said || name == link_; }
   std::optional<HANDLE> userToken() override { return user_.get(); }
   void stepMade(const char* step) override { steps.emplace_back(step, testing_support::threadIsAs(user_.get())); }
   std::vector<std::pair<std::string, bool>> steps;
 
  private:
   std::wstring level_;
+  std::wstring link_;
   Kelmor::UniqueToken user_;
 };
 
@@ -57,6 +61,41 @@ TEST(DataFolder, ALevelOnAnotherComputerIsReachedAsTheUserOrNotAtAll) {
   ShareBehind nowhere(L"no level of the path", false);
   EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &nowhere), Kelmor::DataFolderMade::Done);
   for (const auto& [step, asTheUser] : nowhere.steps) EXPECT_FALSE(asTheUser) << step;
+}
+
+// A link on the way to the special folder, or at a level, found by opening
+// each name as itself: gone through as the user alone, and everything from
+// there on made so; with no token of the user's, nothing is made.
+TEST(DataFolder, ALinkOnTheWayIsGoneThroughAsTheUserAlone) {
+  const TempFolder roaming("data-folder-link");
+  const fs::path tol = roaming.file("Kelmor Project") / "Tol";
+  using Steps = std::vector<std::pair<std::string, bool>>;
+  struct Row {
+    std::wstring link;
+    Steps steps;
+  };
+  const Row rows[] = {
+      {roaming.path().filename().wstring(),
+       {{"open the base", false}, {"open the base", true}, {"open a level", true}, {"make a level", true},
+        {"open a level", true}, {"make a level", true}}},
+      {L"Kelmor Project",
+       {{"open the base", false}, {"open a level", false}, {"follow a level's link", true}, {"open a level", true},
+        {"make a level", true}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(fs::path(row.link).string());
+    fs::remove_all(roaming.file("Kelmor Project"));
+    if (row.link == L"Kelmor Project") fs::create_directories(roaming.file("Kelmor Project"));
+    ShareBehind noUser(L"no level of the path", false, row.link);
+    EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &noUser),
+              Kelmor::DataFolderMade::NotAsTheUser);
+    EXPECT_FALSE(fs::exists(tol));
+    for (const auto& [step, asTheUser] : noUser.steps) EXPECT_FALSE(asTheUser) << step;
+    ShareBehind user(L"no level of the path", true, row.link);
+    EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &user), Kelmor::DataFolderMade::Done);
+    EXPECT_TRUE(fs::is_directory(tol));
+    EXPECT_EQ(user.steps, row.steps);
+  }
 }
 
 }  // namespace

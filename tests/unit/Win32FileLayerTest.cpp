@@ -111,6 +111,70 @@ TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
   EXPECT_EQ(readBytes(file), before);
 }
 
+// Says that one name on the way is a link (which Wine never shows), gives
+// the user's token (or none), and notes each step and whether it was made
+// as the user.
+class LinkOnTheWay final : public settings::FileSystemSeam {
+ public:
+  LinkOnTheWay(std::u16string name, bool withUserToken)
+      : name_(std::move(name)), user_(withUserToken ? standInUserToken() : Kelmor::UniqueToken()) {}
+  bool link(const std::u16string& name, bool said) override { return said || name == name_; }
+  std::optional<void*> userToken() override { return user_.get(); }
+  void stepMade(const char* step) override { steps.push_back({step, testing_support::threadIsAs(user_.get())}); }
+  std::vector<std::pair<std::string, bool>> steps;  // each step, and whether made as the user
+
+ private:
+  std::u16string name_;
+  Kelmor::UniqueToken user_;
+};
+
+// A link on the way to the settings file (the folder it is in, or the
+// file's own name), found by opening the path one name at a time as
+// itself, is gone through as the user alone: the process's only step is
+// the open that stopped there, and from then on every step, the save's and
+// the read's, is made as the user. Where no token of the user's can be
+// had, the error names the folder and nothing is made or changed.
+TEST(LinkOnTheWay, IsGoneThroughAsTheUserAlone) {
+  const TempFolder folder("link-on-the-way");
+  const fs::path file = folder.file("Tolvane.ini");
+  const std::u16string links[] = {folder.path().filename().u16string(), u"Tolvane.ini"};
+  for (const std::u16string& link : links) {
+    SCOPED_TRACE(std::string(link.begin(), link.end()));
+    writeBytes(file, "[Auto]\r\nType=1\r\n");
+    LinkOnTheWay seam(link, true);
+    ASSERT_TRUE(passed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(seam), file.u16string(),
+                                                         "[Auto]\r\nType=2\r\n")));
+    const auto read = settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(seam));
+    ASSERT_TRUE(passed(read));
+    EXPECT_EQ(read->readInteger(u"Auto", u"Type", 0), 2);
+    EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
+    ASSERT_GE(seam.steps.size(), 3u);
+    std::vector<std::pair<std::string, bool>> expectedFirst{{"learn where it leads", false}};
+    // The folder's own name stops the open of the file too; the file's name
+    // only that one.
+    expectedFirst.emplace_back("learn where it leads", true);
+    EXPECT_EQ(std::vector(seam.steps.begin(), seam.steps.begin() + 2), expectedFirst);
+    int asTheProcess = 0;
+    for (const auto& [step, asTheUser] : seam.steps) asTheProcess += asTheUser ? 0 : 1;
+    // The save's stopped open and the read's.
+    EXPECT_EQ(asTheProcess, 2);
+
+    LinkOnTheWay noUser(link, false);
+    const Outcome<> refused = settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(noUser),
+                                                                file.u16string(), "[Auto]\r\nType=3\r\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), u"ファイル \"" + file.u16string() + u"\" に書き込めません。 フォルダー \"" +
+                                             folder.path().u16string() +
+                                             u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。");
+    EXPECT_EQ(noUser.steps, (std::vector<std::pair<std::string, bool>>{{"learn where it leads", false}}));
+    EXPECT_FALSE(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser)));
+    EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Tolvane.ini"});
+  }
+}
+
 // A name with a colon would be a stream of another file (x.dat:s), which a
 // folder's check of the right to add a file does not cover: refused at
 // each place a name reaches the layer (the settings path, a step in the

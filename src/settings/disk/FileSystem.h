@@ -220,6 +220,12 @@ class FileSystemSeam {
   virtual void folderOpened(const std::u16string& path) { static_cast<void>(path); }
   // Whether the folder is on another computer, given what the system says.
   virtual bool remote(bool saidBySystem) { return saidBySystem; }
+  // Whether a name on the way to a path, opened as itself, is a link that
+  // leads elsewhere, given what the system says of it.
+  virtual bool link(const std::u16string& name, bool saidBySystem) {
+    static_cast<void>(name);
+    return saidBySystem;
+  }
   // The answer of the check of what the user may do, given the real one.
   virtual bool userMay(bool answer) { return answer; }
   // A file is about to take its name: relative to the folder opened, or by

@@ -35,21 +35,24 @@ class Making {
   // A step needed the user's token, and none was had.
   bool wantedTheUser() const { return wantedTheUser_ && !user_; }
 
-  // The folder at base, opened as the token of the moment, and again as
-  // the user's where it says it is on another computer; nothing where it
-  // is there and no token of the user's can be had.
+  // The folder at base, opened as the token of the moment (the process's
+  // one name at a time, going through no link on the way), and again as
+  // the user's where a link is on the way or it says it is on another
+  // computer; nothing where no token of the user's can be had then.
   UniqueFile openBase(const std::wstring& base) {
     for (;;) {
       const bool wasUser = asUser();
       UniqueFile folder;
-      bool remote = false;
+      bool elsewhere = false;
       {
         const Step made(*this, "open the base");
-        DWORD ignored = ERROR_SUCCESS;  // a base that cannot be opened: nothing is made
-        folder = OpenByPath(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, ignored);
-        remote = folder && onAnotherComputer({}, folder.get());
+        DWORD error = ERROR_SUCCESS;  // a base that cannot be opened: nothing is made
+        folder = wasUser ? OpenByPath(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, error)
+                         : OpenByPathStoppingAtLinks(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, error,
+                                                     &judge_);
+        elsewhere = folder ? onAnotherComputer({}, folder.get()) : error == kStoppedAtALink;
       }
-      if (!remote || wasUser) return folder;
+      if (!elsewhere || wasUser) return folder;
       if (!asTheUser()) return {};
     }
   }
@@ -72,7 +75,7 @@ class Making {
       {
         const Step made(*this, "open a level");
         level = OpenInFolder(parent, name, how);
-        link = level && isReparsePoint(level.file.get());
+        link = level && isLink(name, level.file.get());
         if (!link) remote = level && onAnotherComputer(name, level.file.get());
       }
       if (link) {
@@ -110,11 +113,19 @@ class Making {
     return seam_ != nullptr ? seam_->remote(level, said) : said;
   }
 
-  static bool isReparsePoint(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return InformationOf(handle, information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  }
+  bool isLink(std::wstring_view name, HANDLE handle) const { return judge_.isLink(name, IsLink(handle)); }
+
+  // The seam's word on a link, for the walk to the base.
+  class Judge final : public LinkJudge {
+   public:
+    explicit Judge(DataFolderSeam* seam) : seam_(seam) {}
+    bool isLink(std::wstring_view name, bool said) const override {
+      return seam_ != nullptr ? seam_->link(name, said) : said;
+    }
+
+   private:
+    DataFolderSeam* seam_;
+  };
 
   // The level made in parent, where the user could make it: judged here on
   // this computer, by the other computer itself (the user's token reaching
@@ -135,6 +146,7 @@ class Making {
   }
 
   DataFolderSeam* seam_;
+  Judge judge_{seam_};
   UniqueToken user_;
   bool wantedTheUser_ = false;
 };

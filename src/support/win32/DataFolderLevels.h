@@ -24,6 +24,13 @@ class DataFolderSeam {
     static_cast<void>(level);
     return saidBySystem;
   }
+  // Whether the name just opened as itself (a level's, or one on the way
+  // to the base folder) is a link that leads elsewhere, given what the
+  // system says of it.
+  virtual bool link(std::wstring_view name, bool saidBySystem) {
+    static_cast<void>(name);
+    return saidBySystem;
+  }
   // The token a step on another computer is made as, in place of the
   // user's shell's (a value; null: none); a copy of it is kept. Nothing:
   // the shell's.
@@ -43,8 +50,8 @@ enum class DataFolderMade {
 // told by the seam (for tests; null: the system alone). Each level is asked, once
 // it is open, whether it is on another computer: from then on every step is
 // made as the user's own token, the level opened again so, and where none
-// can be had nothing more is made. A level that is a link is followed only
-// as the user.
+// can be had nothing more is made. A link, at a level or on the way to the
+// base, is gone through only as the user.
 DataFolderMade MakeDataFolderIn(const std::wstring& base, std::wstring_view name, DataFolderSeam* seam);
 
 }  // namespace Kelmor

@@ -159,6 +159,78 @@ UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWOR
   return file;
 }
 
+bool IsLink(HANDLE object) noexcept {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!InformationOf(object, information)) return false;
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  // A reparse point the system will not name counts as a link.
+  if (!GetFileInformationByHandleEx(object, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return IsReparseTagNameSurrogate(tag.ReparseTag) != 0;
+}
+
+UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error,
+                                     const LinkJudge* judge) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  std::wstring_view rest(path);
+  std::wstring full;
+  if (rest.size() >= 4 && separator(rest[0]) && (separator(rest[1]) || rest[1] == L'?') &&
+      (rest[2] == L'?' || rest[2] == L'.') && separator(rest[3])) {
+    // "\\?\C:\...": every name as it is spelled.
+    rest.remove_prefix(4);
+  } else {
+    // "C:\a\..\b" is "C:\b", as the system takes it before any link.
+    full.resize(MAX_PATH);
+    for (;;) {
+      const DWORD length = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (length == 0) {
+        error = GetLastError();
+        return {};
+      }
+      const bool fits = length < full.size();
+      full.resize(length);
+      if (fits) break;
+    }
+    rest = full;
+  }
+  error = kStoppedAtALink;
+  if (rest.size() < 3 || rest[1] != L':' || !separator(rest[2])) return {};
+  const wchar_t root[] = {L'\\', L'\\', L'?', L'\\', rest[0], L':', L'\\', L'\0'};
+  rest.remove_prefix(3);
+  const bool wantsAFolder = (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0;
+  OpenHow how;
+  how.access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+  how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+  UniqueFile folder = OpenByPath(root, rest.empty() ? access : how.access, FILE_FLAG_BACKUP_SEMANTICS, error);
+  while (folder && !rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !separator(rest[end])) ++end;
+    const std::wstring_view name = rest.substr(0, end);
+    rest.remove_prefix(end);
+    while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
+    if (name.empty()) continue;
+    if (rest.empty()) {
+      how.access = access | FILE_READ_ATTRIBUTES;
+      how.options = FILE_OPEN_REPARSE_POINT | (wantsAFolder ? 0 : FILE_NON_DIRECTORY_FILE);
+    }
+    Opened opened = OpenInFolder(folder.get(), name, how);
+    if (!opened) {
+      error = opened.errorCode();
+      // A folder on the way that is not there, as CreateFileW says it.
+      if (!rest.empty() && (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY)) error = ERROR_PATH_NOT_FOUND;
+      return {};
+    }
+    const bool said = IsLink(opened.file.get());
+    if (judge != nullptr ? judge->isLink(name, said) : said) {
+      error = kStoppedAtALink;
+      return {};
+    }
+    folder = std::move(opened.file);
+  }
+  if (folder) error = ERROR_SUCCESS;
+  return folder;
+}
+
 bool InformationOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& information) noexcept {
   return GetFileInformationByHandle(object, &information) != FALSE;
 }

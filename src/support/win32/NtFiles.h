@@ -87,6 +87,35 @@ bool OnRemoteVolume(HANDLE object) noexcept;
 // it cannot be, Windows' error code in error.
 UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error) noexcept;
 
+// Windows' error for an open that stopped at a link (ERROR_STOPPED_ON_SYMLINK).
+inline constexpr DWORD kStoppedAtALink = 681;
+
+// Whether what is open is a link that leads elsewhere (a symbolic link, a
+// junction, a mount point: a name surrogate), given the system's answer; a
+// test can say what Wine never does. The program's judge is the system's.
+class LinkJudge {
+ public:
+  virtual ~LinkJudge() = default;
+  virtual bool isLink(std::wstring_view name, bool saidBySystem) const {
+    static_cast<void>(name);
+    return saidBySystem;
+  }
+};
+
+// Whether the open file or folder is such a link, as the system says.
+bool IsLink(HANDLE object) noexcept;
+
+// What stands at a path on a drive of this computer ("C:\..." or
+// "\\?\C:\..."), opened as OpenByPath does, but reached one name at a time
+// from the drive's root, each name opened as itself in the folder opened
+// before it: no link on the way, the last name included, is gone through,
+// and none put there meanwhile sends the open elsewhere. A link on the way
+// (the judge's, null: the system's) ends the open with kStoppedAtALink, as
+// does a path of any other form: where those lead is for the user's own
+// token to reach.
+UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error,
+                                     const LinkJudge* judge = nullptr);
+
 // The open file's or folder's information (GetFileInformationByHandle);
 // false, the last error set, where the system will not say.
 bool InformationOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& information) noexcept;

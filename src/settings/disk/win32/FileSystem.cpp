@@ -39,7 +39,11 @@ class Win32FileSystem final : public FileSystem {
     UserToken user;
     PASS_ON_FAILURE_AS(cannotOpen, path, reachAsTheUserIfRemote(user, path, partsOf(path).folder, path));
     DWORD error = ERROR_SUCCESS;
-    const Kelmor::UniqueFile file = openToLearnOf(user, path, error);
+    Kelmor::UniqueFile file = openToLearnOf(user, path, error);
+    if (!file && error == Kelmor::kStoppedAtALink) {
+      PASS_ON_FAILURE_AS(cannotOpen, path, reachAsTheUser(user, partsOf(path).folder, path));
+      file = openToLearnOf(user, path, error);
+    }
     if (!file) {
       if (isMissing(error)) return std::optional<ReadPlace>();
       return readingError(path, error);
@@ -95,13 +99,23 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Opened by its path only to learn where it leads; no other opener is in
-  // the way. error: the system's, where it cannot be opened.
+  // the way. error: the system's, where it cannot be opened; as the process
+  // kStoppedAtALink where a link is on the way, which only the user's own
+  // token goes through.
   Kelmor::UniqueFile openToLearnOf(const UserToken& user, const std::u16string& path, DWORD& error) {
     const Step made(user, seam_, "learn where it leads");
     // A server that never answers (a WebDAV one of the user's, say) holds
     // an open by path without end.
     const Kelmor::StepDeadline bound(kLongestStep);
-    return Kelmor::OpenByPath(Kelmor::WideText(path), FILE_READ_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL, error);
+    return openByPath(user, path, FILE_READ_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL, error);
+  }
+
+  // As the user, the path as the system follows it; as the process, one
+  // name at a time from the drive's root, stopping at a link on the way.
+  Kelmor::UniqueFile openByPath(const UserToken& user, const std::u16string& path, DWORD access, DWORD flags,
+                                DWORD& error) const {
+    if (user) return Kelmor::OpenByPath(Kelmor::WideText(path), access, flags, error);
+    return Kelmor::OpenByPathStoppingAtLinks(Kelmor::WideText(path), access, flags, error, &judge_);
   }
 
   // Whether the user may make a file in the folder, asked of its security
@@ -137,12 +151,20 @@ class Win32FileSystem final : public FileSystem {
         const Step made(user, seam_, "open the folder");
         const Kelmor::StepDeadline bound(kLongestStep);
         DWORD error = ERROR_SUCCESS;
-        handle = Kelmor::OpenByPath(Kelmor::WideText(path), access | READ_CONTROL | SYNCHRONIZE,
-                                    FILE_FLAG_BACKUP_SEMANTICS, error);
-        if (!handle) return writingError(shownAs, error);
-        if (!Kelmor::InformationOf(handle.get(), information)) return writingError(shownAs, GetLastError());
-        final = Kelmor::FinalPathOf(handle.get());
-        saidRemote = Kelmor::OnRemoteVolume(handle.get());
+        handle = openByPath(user, path, access | READ_CONTROL | SYNCHRONIZE, FILE_FLAG_BACKUP_SEMANTICS, error);
+        if (handle) {
+          if (!Kelmor::InformationOf(handle.get(), information)) return writingError(shownAs, GetLastError());
+          final = Kelmor::FinalPathOf(handle.get());
+          saidRemote = Kelmor::OnRemoteVolume(handle.get());
+        } else if (error != Kelmor::kStoppedAtALink || asTheUser) {
+          return writingError(shownAs, error);
+        }
+      }
+      // A link on the way is gone through as the user alone, like a folder
+      // that says it is on another computer.
+      if (!handle) {
+        PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUser(user, path, shownAs));
+        continue;
       }
       if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return writingError(shownAs, ERROR_DIRECTORY);
       const bool remote = seam_ != nullptr ? seam_->remote(saidRemote) : saidRemote;
@@ -168,7 +190,11 @@ class Win32FileSystem final : public FileSystem {
     if (Kelmor::isStreamName(partsOf(path).name)) return writingError(shownAs, ERROR_INVALID_NAME);
     PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUserIfRemote(user, path, partsOf(path).folder, shownAs));
     DWORD error = ERROR_SUCCESS;
-    const Kelmor::UniqueFile file = openToLearnOf(user, path, error);
+    Kelmor::UniqueFile file = openToLearnOf(user, path, error);
+    if (!file && error == Kelmor::kStoppedAtALink) {
+      PASS_ON_FAILURE_AS(cannotWrite, shownAs, reachAsTheUser(user, partsOf(path).folder, shownAs));
+      file = openToLearnOf(user, path, error);
+    }
     if (file) {
       Outcome<std::u16string> where = walkTheLinks(user, file.get(), path);
       // Where the system cannot say, the save is not supported there.
@@ -298,7 +324,20 @@ class Win32FileSystem final : public FileSystem {
     return missing;
   }
 
+  // The seam's word on a link, for a walk by path.
+  class Judge final : public Kelmor::LinkJudge {
+   public:
+    explicit Judge(FileSystemSeam* seam) : seam_(seam) {}
+    bool isLink(std::wstring_view name, bool said) const override {
+      return seam_ != nullptr ? seam_->link(std::u16string(name.begin(), name.end()), said) : said;
+    }
+
+   private:
+    FileSystemSeam* seam_;
+  };
+
   FileSystemSeam* seam_;
+  Judge judge_{seam_};
   std::uint32_t calls_ = 0;
 };
 
