@@ -27,7 +27,7 @@ class ShareBehind final : public Kelmor::DataFolderSeam {
         link_(std::move(link)),
         user_(withUserToken ? testing_support::standInUserToken() : Kelmor::UniqueToken()) {}
   bool remote(std::wstring_view level, bool said) override { return said || level == level_; }
-  bool link(std::wstring_view name, bool said) override { return said || name == link_; }
+  bool isLink(std::wstring_view name, bool said) const override { return said || name == link_; }
   std::optional<HANDLE> userToken() override { return user_.get(); }
   void stepMade(const char* step) override { steps.emplace_back(step, testing_support::threadIsAs(user_.get())); }
   std::vector<std::pair<std::string, bool>> steps;
@@ -96,6 +96,57 @@ TEST(DataFolder, ALinkOnTheWayIsGoneThroughAsTheUserAlone) {
     EXPECT_TRUE(fs::is_directory(tol));
     EXPECT_EQ(user.steps, row.steps);
   }
+}
+
+// A server that never answers, before any window: the seam's step made
+// as the user blocks in a read of a pipe nobody writes to, which the
+// making's own watcher cancels once the step's bound has passed. The level
+// counts as one that cannot be had, nothing more is made, and the start
+// would end.
+class ServerThatNeverAnswers final : public Kelmor::DataFolderSeam {
+ public:
+  ServerThatNeverAnswers() : user_(testing_support::standInUserToken()) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (CreatePipe(&read, &write, nullptr, 0)) {
+      read_.reset(read);
+      write_.reset(write);
+    }
+  }
+  bool remote(std::wstring_view level, bool said) override { return said || level == L"Kelmor Project"; }
+  std::optional<HANDLE> userToken() override { return user_.get(); }
+  std::chrono::milliseconds longestStep() override { return std::chrono::milliseconds(300); }
+  void stepMade(const char* step) override {
+    steps.emplace_back(step);
+    if (!testing_support::threadIsAs(user_.get()) || hung) return;
+    hung = true;
+    char byte = 0;
+    DWORD got = 0;
+    static_cast<void>(ReadFile(read_.get(), &byte, 1, &got, nullptr));  // until it is cancelled
+  }
+  std::vector<std::string> steps;
+  bool hung = false;
+
+ private:
+  Kelmor::UniqueToken user_;
+  Kelmor::UniqueFile read_;
+  Kelmor::UniqueFile write_;
+};
+
+TEST(DataFolder, AStepAsTheUserThatNeverEndsIsCancelledAndNothingMoreIsMade) {
+  const TempFolder roaming("data-folder-hangs");
+  fs::create_directories(roaming.file("Kelmor Project"));
+  ServerThatNeverAnswers seam;
+  const ULONGLONG began = GetTickCount64();
+  EXPECT_EQ(Kelmor::MakeDataFolderIn(roaming.path().wstring(), L"Tol", &seam), Kelmor::DataFolderMade::Failed);
+  const ULONGLONG took = GetTickCount64() - began;
+  EXPECT_TRUE(seam.hung);
+  EXPECT_GE(took, 300u);
+  // The bound, with room for a slow machine: never the step's own end.
+  EXPECT_LT(took, 10000u);
+  // The vendor's level, opened again as the user, hung: nothing after it.
+  EXPECT_EQ(seam.steps, (std::vector<std::string>{"open the base", "open a level", "open a level"}));
+  EXPECT_FALSE(fs::exists(roaming.file("Kelmor Project") / "Tol"));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ class LinkOnTheWay final : public settings::FileSystemSeam {
  public:
   LinkOnTheWay(std::u16string name, bool withUserToken)
       : name_(std::move(name)), user_(withUserToken ? standInUserToken() : Kelmor::UniqueToken()) {}
-  bool link(const std::u16string& name, bool said) override { return said || name == name_; }
+  bool link(std::u16string_view name, bool said) override { return said || name == name_; }
   std::optional<void*> userToken() override { return user_.get(); }
   void stepMade(const char* step) override { steps.push_back({step, testing_support::threadIsAs(user_.get())}); }
   std::vector<std::pair<std::string, bool>> steps;  // each step, and whether made as the user

@@ -222,7 +222,7 @@ class FileSystemSeam {
   virtual bool remote(bool saidBySystem) { return saidBySystem; }
   // Whether a name on the way to a path, opened as itself, is a link that
   // leads elsewhere, given what the system says of it.
-  virtual bool link(const std::u16string& name, bool saidBySystem) {
+  virtual bool link(std::u16string_view name, bool saidBySystem) {
     static_cast<void>(name);
     return saidBySystem;
   }

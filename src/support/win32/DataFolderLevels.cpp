@@ -2,11 +2,48 @@
 
 #include "support/win32/Handles.h"
 #include "support/win32/NtFiles.h"
+#include "support/win32/StepDeadline.h"
 #include "support/win32/UserAccess.h"
 #include "support/win32/UserToken.h"
 
+#include <atomic>
+
 namespace Kelmor {
 namespace {
+
+// Cancels a step past its deadline, every tenth of a second, while the
+// making's steps are made as the user: before any window there is nobody
+// else to. Started only then, so that a making on this computer costs no
+// thread.
+class Watcher {
+ public:
+  Watcher() = default;
+  ~Watcher() {
+    if (!thread_) return;
+    stop_ = true;
+    WaitForSingleObject(thread_.get(), INFINITE);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  void start() {
+    if (!thread_) thread_.reset(CreateThread(nullptr, 0, watch, &stop_, 0, nullptr));
+  }
+  // Whether steps are watched; unwatched ones are not made.
+  bool watching() const { return static_cast<bool>(thread_); }
+
+ private:
+  static DWORD WINAPI watch(void* stop) noexcept {
+    while (!static_cast<std::atomic<bool>*>(stop)->load()) {
+      CancelLateSteps();
+      Sleep(100);
+    }
+    return 0;
+  }
+
+  std::atomic<bool> stop_{false};
+  UniqueThread thread_;
+};
 
 // One making of the data folder: the token its steps are made as (none:
 // the process's, until a level is found on another computer) and the seam.
@@ -29,9 +66,14 @@ class Making {
         user_.reset(copy);
       }
     }
+    if (user_) watcher_.start();
+    // A step there that could not be bounded is not made.
+    if (!watcher_.watching()) user_.reset();
     return static_cast<bool>(user_);
   }
   bool asUser() const { return static_cast<bool>(user_); }
+  // A step made as the user outlasted its bound: nothing more is made.
+  bool late() const { return late_; }
   // A step needed the user's token, and none was had.
   bool wantedTheUser() const { return wantedTheUser_ && !user_; }
 
@@ -49,7 +91,7 @@ class Making {
         DWORD error = ERROR_SUCCESS;  // a base that cannot be opened: nothing is made
         folder = wasUser ? OpenByPath(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, error)
                          : OpenByPathStoppingAtLinks(base.c_str(), kLevelAccess, FILE_FLAG_BACKUP_SEMANTICS, error,
-                                                     &judge_);
+                                                     seam_);
         elsewhere = folder ? onAnotherComputer({}, folder.get()) : error == kStoppedAtALink;
       }
       if (!elsewhere || wasUser) return folder;
@@ -78,6 +120,7 @@ class Making {
         link = level && isLink(name, level.file.get());
         if (!link) remote = level && onAnotherComputer(name, level.file.get());
       }
+      if (late_) return {};
       if (link) {
         // Where a link leads, it is reached as the user alone.
         if (!asTheUser()) return {};
@@ -97,14 +140,25 @@ class Making {
  private:
   static constexpr DWORD kLevelAccess = FILE_TRAVERSE | FILE_ADD_SUBDIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES;
 
-  // A step, made as the making's token, told to the seam.
+  // A step, made as the making's token, told to the seam; as the user,
+  // within its bound, and noted where it outlasted it.
   class Step {
    public:
-    Step(const Making& making, const char* what) noexcept : as_(making.user_.get()) {
+    Step(Making& making, const char* what) noexcept : making_(making), as_(making.user_.get()) {
+      if (making.user_) {
+        bound_.emplace(making.seam_ != nullptr ? making.seam_->longestStep() : kLongestLevelStep);
+      }
       if (making.seam_ != nullptr) making.seam_->stepMade(what);
     }
+    ~Step() {
+      if (bound_ && bound_->late()) making_.late_ = true;
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
 
    private:
+    Making& making_;
+    std::optional<StepDeadline> bound_;
     Impersonating as_;
   };
 
@@ -113,19 +167,10 @@ class Making {
     return seam_ != nullptr ? seam_->remote(level, said) : said;
   }
 
-  bool isLink(std::wstring_view name, HANDLE handle) const { return judge_.isLink(name, IsLink(handle)); }
-
-  // The seam's word on a link, for the walk to the base.
-  class Judge final : public LinkJudge {
-   public:
-    explicit Judge(DataFolderSeam* seam) : seam_(seam) {}
-    bool isLink(std::wstring_view name, bool said) const override {
-      return seam_ != nullptr ? seam_->link(name, said) : said;
-    }
-
-   private:
-    DataFolderSeam* seam_;
-  };
+  bool isLink(std::wstring_view name, HANDLE handle) const {
+    const bool said = IsLink(handle);
+    return seam_ != nullptr ? seam_->isLink(name, said) : said;
+  }
 
   // The level made in parent, where the user could make it: judged here on
   // this computer, by the other computer itself (the user's token reaching
@@ -146,9 +191,10 @@ class Making {
   }
 
   DataFolderSeam* seam_;
-  Judge judge_{seam_};
+  Watcher watcher_;
   UniqueToken user_;
   bool wantedTheUser_ = false;
+  bool late_ = false;
 };
 
 }  // namespace
@@ -159,9 +205,11 @@ DataFolderMade MakeDataFolderIn(const std::wstring& base, std::wstring_view name
   // at all.
   if (MayReachAnotherComputer(base) && !making.asTheUser()) return DataFolderMade::NotAsTheUser;
   UniqueFile level = making.openBase(base);
+  // After a step that outlasted its bound, nothing more.
   for (const std::wstring_view levelName : {std::wstring_view(kVendorFolderName), name}) {
-    if (level) level = making.openOrMake(level.get(), levelName);
+    if (level && !making.late()) level = making.openOrMake(level.get(), levelName);
   }
+  if (making.late()) return DataFolderMade::Failed;
   if (level) return DataFolderMade::Done;
   return making.wantedTheUser() ? DataFolderMade::NotAsTheUser : DataFolderMade::Failed;
 }

@@ -173,26 +173,8 @@ UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DW
                                      const LinkJudge* judge) {
   const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
   std::wstring_view rest(path);
-  std::wstring full;
-  if (rest.size() >= 4 && separator(rest[0]) && (separator(rest[1]) || rest[1] == L'?') &&
-      (rest[2] == L'?' || rest[2] == L'.') && separator(rest[3])) {
-    // "\\?\C:\...": every name as it is spelled.
-    rest.remove_prefix(4);
-  } else {
-    // "C:\a\..\b" is "C:\b", as the system takes it before any link.
-    full.resize(MAX_PATH);
-    for (;;) {
-      const DWORD length = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
-      if (length == 0) {
-        error = GetLastError();
-        return {};
-      }
-      const bool fits = length < full.size();
-      full.resize(length);
-      if (fits) break;
-    }
-    rest = full;
-  }
+  // "\\?\C:\...", as a final path is spelled: the names as they are.
+  if (rest.substr(0, 4) == L"\\\\?\\") rest.remove_prefix(4);
   error = kStoppedAtALink;
   if (rest.size() < 3 || rest[1] != L':' || !separator(rest[2])) return {};
   const wchar_t root[] = {L'\\', L'\\', L'?', L'\\', rest[0], L':', L'\\', L'\0'};
@@ -209,6 +191,11 @@ UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DW
     rest.remove_prefix(end);
     while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
     if (name.empty()) continue;
+    // "." and "..", which the system takes before any link, are not walked.
+    if (name == L"." || name == L"..") {
+      error = kStoppedAtALink;
+      return {};
+    }
     if (rest.empty()) {
       how.access = access | FILE_READ_ATTRIBUTES;
       how.options = FILE_OPEN_REPARSE_POINT | (wantsAFolder ? 0 : FILE_NON_DIRECTORY_FILE);

@@ -329,7 +329,8 @@ class Win32FileSystem final : public FileSystem {
    public:
     explicit Judge(FileSystemSeam* seam) : seam_(seam) {}
     bool isLink(std::wstring_view name, bool said) const override {
-      return seam_ != nullptr ? seam_->link(std::u16string(name.begin(), name.end()), said) : said;
+      if (seam_ == nullptr) return said;
+      return seam_->link(std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()), said);
     }
 
    private:
