@@ -114,17 +114,17 @@ TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
 // Says that one name on the way is a link (which Wine never shows), gives
 // the user's token (or none), and notes each step and whether it was made
 // as the user.
-class LinkOnTheWay final : public settings::FileSystemSeam {
+class LinkOnTheWay final : public settings::FileSystemSeam, public Kelmor::LinkJudge {
  public:
-  LinkOnTheWay(std::u16string name, bool withUserToken)
+  LinkOnTheWay(std::wstring name, bool withUserToken)
       : name_(std::move(name)), user_(withUserToken ? standInUserToken() : Kelmor::UniqueToken()) {}
-  bool link(std::u16string_view name, bool said) override { return said || name == name_; }
+  bool isLink(std::wstring_view name, bool said) const override { return said || name == name_; }
   std::optional<void*> userToken() override { return user_.get(); }
   void stepMade(const char* step) override { steps.push_back({step, testing_support::threadIsAs(user_.get())}); }
   std::vector<std::pair<std::string, bool>> steps;  // each step, and whether made as the user
 
  private:
-  std::u16string name_;
+  std::wstring name_;
   Kelmor::UniqueToken user_;
 };
 
@@ -137,14 +137,14 @@ class LinkOnTheWay final : public settings::FileSystemSeam {
 TEST(LinkOnTheWay, IsGoneThroughAsTheUserAlone) {
   const TempFolder folder("link-on-the-way");
   const fs::path file = folder.file("Tolvane.ini");
-  const std::u16string links[] = {folder.path().filename().u16string(), u"Tolvane.ini"};
-  for (const std::u16string& link : links) {
+  const std::wstring links[] = {folder.path().filename().wstring(), L"Tolvane.ini"};
+  for (const std::wstring& link : links) {
     SCOPED_TRACE(std::string(link.begin(), link.end()));
     writeBytes(file, "[Auto]\r\nType=1\r\n");
     LinkOnTheWay seam(link, true);
-    ASSERT_TRUE(passed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(seam), file.u16string(),
+    ASSERT_TRUE(passed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(seam, seam), file.u16string(),
                                                          "[Auto]\r\nType=2\r\n")));
-    const auto read = settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(seam));
+    const auto read = settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(seam, seam));
     ASSERT_TRUE(passed(read));
     EXPECT_EQ(read->readInteger(u"Auto", u"Type", 0), 2);
     EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
@@ -160,14 +160,14 @@ TEST(LinkOnTheWay, IsGoneThroughAsTheUserAlone) {
     EXPECT_EQ(asTheProcess, 2);
 
     LinkOnTheWay noUser(link, false);
-    const Outcome<> refused = settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(noUser),
+    const Outcome<> refused = settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(noUser, noUser),
                                                                 file.u16string(), "[Auto]\r\nType=3\r\n");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), u"ファイル \"" + file.u16string() + u"\" に書き込めません。 フォルダー \"" +
                                              folder.path().u16string() +
                                              u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。");
     EXPECT_EQ(noUser.steps, (std::vector<std::pair<std::string, bool>>{{"learn where it leads", false}}));
-    EXPECT_FALSE(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser)));
+    EXPECT_FALSE(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser, noUser)));
     EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());

@@ -220,11 +220,18 @@ class FileSystemSeam {
   virtual void folderOpened(const std::u16string& path) { static_cast<void>(path); }
   // Whether the folder is on another computer, given what the system says.
   virtual bool remote(bool saidBySystem) { return saidBySystem; }
-  // Whether a name on the way to a path, opened as itself, is a link that
-  // leads elsewhere, given what the system says of it.
-  virtual bool link(std::u16string_view name, bool saidBySystem) {
+  // The security descriptor (self-relative) the check of what the user may
+  // do judges for the folder, or for a file in it, in place of the one the
+  // system keeps (Wine keeps none a test sets); null: the system's.
+  virtual const void* securityOf(bool folder) {
+    static_cast<void>(folder);
+    return nullptr;
+  }
+  // An open of a name in a folder the layer opened, with the system's open
+  // options (FILE_OPEN_REPARSE_POINT, say) it is made with.
+  virtual void opening(const std::u16string& name, unsigned long options) {
     static_cast<void>(name);
-    return saidBySystem;
+    static_cast<void>(options);
   }
   // The answer of the check of what the user may do, given the real one.
   virtual bool userMay(bool answer) { return answer; }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 
 // ntdll's folder listing, which mingw-w64's headers (version 10) do not
 // declare.
@@ -171,40 +172,31 @@ bool IsLink(HANDLE object) noexcept {
 
 UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error,
                                      const LinkJudge* judge) {
-  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  std::wstring_view rest(path);
-  // "\\?\C:\...", as a final path is spelled: the names as they are.
-  if (rest.substr(0, 4) == L"\\\\?\\") rest.remove_prefix(4);
   error = kStoppedAtALink;
-  if (rest.size() < 3 || rest[1] != L':' || !separator(rest[2])) return {};
-  const wchar_t root[] = {L'\\', L'\\', L'?', L'\\', rest[0], L':', L'\\', L'\0'};
-  rest.remove_prefix(3);
-  const bool wantsAFolder = (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0;
+  // "\\?\C:\...", as a final path is spelled: the names as they are.
+  if (std::wcsncmp(path, L"\\\\?\\", 4) == 0) path += 4;
+  if (path[0] == L'\0' || path[1] != L':' || path[2] != L'\\') return {};
+  const wchar_t root[] = {L'\\', L'\\', L'?', L'\\', path[0], L':', L'\\', L'\0'};
+  const wchar_t* rest = path + 3;
   OpenHow how;
   how.access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
   how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
-  UniqueFile folder = OpenByPath(root, rest.empty() ? access : how.access, FILE_FLAG_BACKUP_SEMANTICS, error);
-  while (folder && !rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !separator(rest[end])) ++end;
-    const std::wstring_view name = rest.substr(0, end);
-    rest.remove_prefix(end);
-    while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
+  UniqueFile folder = OpenByPath(root, *rest != L'\0' ? how.access : access, FILE_FLAG_BACKUP_SEMANTICS, error);
+  while (folder && *rest != L'\0') {
+    const wchar_t* end = rest;
+    while (*end != L'\0' && *end != L'\\') ++end;
+    const std::wstring_view name(rest, static_cast<std::size_t>(end - rest));
+    for (rest = end; *rest == L'\\';) ++rest;
     if (name.empty()) continue;
-    // "." and "..", which the system takes before any link, are not walked.
-    if (name == L"." || name == L"..") {
-      error = kStoppedAtALink;
-      return {};
-    }
-    if (rest.empty()) {
+    if (*rest == L'\0') {
       how.access = access | FILE_READ_ATTRIBUTES;
-      how.options = FILE_OPEN_REPARSE_POINT | (wantsAFolder ? 0 : FILE_NON_DIRECTORY_FILE);
+      how.options = FILE_OPEN_REPARSE_POINT | ((flags & FILE_FLAG_BACKUP_SEMANTICS) ? 0 : FILE_NON_DIRECTORY_FILE);
     }
     Opened opened = OpenInFolder(folder.get(), name, how);
     if (!opened) {
       error = opened.errorCode();
       // A folder on the way that is not there, as CreateFileW says it.
-      if (!rest.empty() && (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY)) error = ERROR_PATH_NOT_FOUND;
+      if (*rest != L'\0' && (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY)) error = ERROR_PATH_NOT_FOUND;
       return {};
     }
     const bool said = IsLink(opened.file.get());
@@ -214,7 +206,6 @@ UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DW
     }
     folder = std::move(opened.file);
   }
-  if (folder) error = ERROR_SUCCESS;
   return folder;
 }
 

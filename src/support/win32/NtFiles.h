@@ -111,8 +111,9 @@ bool IsLink(HANDLE object) noexcept;
 // before it: no link on the way, the last name included, is gone through,
 // and none put there meanwhile sends the open elsewhere. A link on the way
 // (the judge's, null: the system's) ends the open with kStoppedAtALink, as
-// do a "." or ".." in it and a path of any other form: where those lead is
-// for the user's own token to reach.
+// does a path of any other form (another computer's, a "/" for a "\"):
+// where those lead is for the user's own token to reach. A "." or ".." is
+// no name of a folder's: refused.
 UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error,
                                      const LinkJudge* judge = nullptr);
 

@@ -86,9 +86,10 @@ bool TokenMay(HANDLE token, DWORD integrityLevel, PSECURITY_DESCRIPTOR descripto
          allowed && (granted & desired) == desired;
 }
 
-bool UserMay(HANDLE object, DWORD desired) noexcept {
+bool UserMay(HANDLE object, DWORD desired, PSECURITY_DESCRIPTOR given) noexcept {
   const UniqueToken user = LimitedToken();
   if (!user) return true;
+  if (given != nullptr) return TokenMay(user.get(), IntegrityLevelOf(user.get()).value_or(kMediumIntegrity), given, desired);
   constexpr SECURITY_INFORMATION kWhat =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -27,9 +27,10 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE token) noexcept;
 bool TokenMay(HANDLE token, DWORD integrityLevel, PSECURITY_DESCRIPTOR descriptor, DWORD desired) noexcept;
 
 // Whether the user behind this process may, without elevation, do desired
-// to the file or folder open as object (opened with READ_CONTROL). Where
-// the descriptor cannot be read, no.
-bool UserMay(HANDLE object, DWORD desired) noexcept;
+// to the file or folder open as object (opened with READ_CONTROL), judged
+// by its descriptor (given: one in its place, for a test). Where the
+// descriptor cannot be read, no.
+bool UserMay(HANDLE object, DWORD desired, PSECURITY_DESCRIPTOR given = nullptr) noexcept;
 
 // Security for a file or folder the program makes: owned by the user, where
 // an elevated token would name the Administrators group; its access entries

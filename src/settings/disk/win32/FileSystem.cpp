@@ -31,7 +31,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 class Win32FileSystem final : public FileSystem {
  public:
-  explicit Win32FileSystem(FileSystemSeam* seam) : seam_(seam) {}
+  Win32FileSystem(FileSystemSeam* seam, const Kelmor::LinkJudge* judge) : seam_(seam), judge_(judge) {}
 
   Outcome<std::optional<ReadPlace>> findToRead(const std::u16string& path) override {
     // A name with a colon is a stream of another file.
@@ -115,7 +115,7 @@ class Win32FileSystem final : public FileSystem {
   Kelmor::UniqueFile openByPath(const UserToken& user, const std::u16string& path, DWORD access, DWORD flags,
                                 DWORD& error) const {
     if (user) return Kelmor::OpenByPath(Kelmor::WideText(path), access, flags, error);
-    return Kelmor::OpenByPathStoppingAtLinks(Kelmor::WideText(path), access, flags, error, &judge_);
+    return Kelmor::OpenByPathStoppingAtLinks(Kelmor::WideText(path), access, flags, error, judge_);
   }
 
   // Whether the user may make a file in the folder, asked of its security
@@ -324,34 +324,26 @@ class Win32FileSystem final : public FileSystem {
     return missing;
   }
 
-  // The seam's word on a link, for a walk by path.
-  class Judge final : public Kelmor::LinkJudge {
-   public:
-    explicit Judge(FileSystemSeam* seam) : seam_(seam) {}
-    bool isLink(std::wstring_view name, bool said) const override {
-      if (seam_ == nullptr) return said;
-      return seam_->link(std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()), said);
-    }
-
-   private:
-    FileSystemSeam* seam_;
-  };
-
   FileSystemSeam* seam_;
-  Judge judge_{seam_};
+  // Of a link on a walk by path, in place of the system (null: the system).
+  const Kelmor::LinkJudge* judge_;
   std::uint32_t calls_ = 0;
 };
 
 // One for the process, made before anything runs, so it needs no guarded
 // first use.
-Win32FileSystem g_files(nullptr);
+Win32FileSystem g_files(nullptr, nullptr);
 
 }  // namespace
 
 FileSystem& platformFileSystem() { return g_files; }
 
 std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam) {
-  return std::make_unique<Win32FileSystem>(&seam);
+  return std::make_unique<Win32FileSystem>(&seam, nullptr);
+}
+
+std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam, const Kelmor::LinkJudge& judge) {
+  return std::make_unique<Win32FileSystem>(&seam, &judge);
 }
 
 }  // namespace settings

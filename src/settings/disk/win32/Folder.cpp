@@ -44,7 +44,8 @@ Win32Folder::Win32Folder(Kelmor::UniqueFile handle, std::u16string path, bool re
 
 bool Win32Folder::userMay(HANDLE object, DWORD desired) const {
   if (remote_) return static_cast<bool>(user_);
-  const bool answer = Kelmor::UserMay(object, desired);
+  const void* given = seam_ != nullptr ? seam_->securityOf(object == handle()) : nullptr;
+  const bool answer = Kelmor::UserMay(object, desired, const_cast<void*>(given));
   return seam_ != nullptr ? seam_->userMay(answer) : answer;
 }
 
@@ -83,14 +84,19 @@ DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacin
   // A rename over a file breaks another program's opportunistic lock on it
   // and waits for that program to let go, which it may never do.
   const Kelmor::StepDeadline bound(kLongestStep);
-  if (seam_ != nullptr) seam_->renaming(name, remote_);
+  // Relative to the folder opened, which nothing put on the way since can
+  // change; on another computer by the full path (a rename's root must be
+  // none on the network).
+  const HANDLE root = remote_ ? nullptr : handle();
+  if (seam_ != nullptr) seam_->renaming(name, root == nullptr);
   if (bound.late()) return ERROR_OPERATION_ABORTED;
-  const DWORD answer = remote_ ? Kelmor::RenameInFolder(file, nullptr, Kelmor::ToWide(pathOf(name)), replacing)
-                               : Kelmor::RenameInFolder(file, handle(), Kelmor::ToWide(name), replacing);
+  const DWORD answer =
+      Kelmor::RenameInFolder(file, root, Kelmor::ToWide(root == nullptr ? pathOf(name) : name), replacing);
   return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
 }
 
 Kelmor::Opened Win32Folder::open(const std::u16string& name, const Kelmor::OpenHow& how) const {
+  if (seam_ != nullptr) seam_->opening(name, how.options);
   Kelmor::Opened opened = Kelmor::OpenInFolder(handle(), Kelmor::ToWide(name), how);
   if (seam_ == nullptr) return opened;
   const long told = seam_->openAnswered(opened.status);
@@ -187,8 +193,7 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
                                                                      std::uint32_t attributes) {
   const Step made = step("create");
   Kelmor::UserOwnedSecurity security;
-  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
-                                 FILE_NON_DIRECTORY_FILE);
+  Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, kOwnFile);
   how.disposition = FILE_CREATE;
   how.share = 0;
   how.attributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;

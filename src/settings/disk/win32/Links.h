@@ -2,9 +2,11 @@
 // Where a path leads on Windows: the final path of a file that is there,
 // and the target of a symbolic link that leads to nothing yet.
 #include "settings/disk/FileSystem.h"
+#include "support/win32/NtFiles.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +36,9 @@ std::optional<std::u16string> symbolicLinkTargetIn(std::string_view reparseData,
 // The same for the link open as file (opened with FILE_OPEN_REPARSE_POINT):
 // nothing also where the system cannot give the link's data.
 std::optional<std::u16string> symbolicLinkTarget(HANDLE file, const std::u16string& linkFolder);
+
+// The platform's file system, told by the seam and, on a walk by path as
+// the process, by the judge of a link (for tests: a link Wine never shows).
+std::unique_ptr<FileSystem> platformFileSystemWith(FileSystemSeam& seam, const Kelmor::LinkJudge& judge);
 
 }  // namespace settings
