@@ -56,6 +56,26 @@ settings::FileStamp stampOf(const fs::path& file) {
   return **stamp;
 }
 
+// A record names its file by volume and number, the number's high half
+// included (ReFS numbers that the low half does not tell apart): a file
+// that differs in any one of them is another file, whose text the record
+// never changes.
+TEST(FileStamp, AFileIsTheSameOnlyWhereItsVolumeAndWholeNumberAgree) {
+  const settings::FileStamp file{7, 42, 3, 100, 5};
+  struct Row {
+    const char* what;
+    settings::FileStamp other;
+    bool same;
+  };
+  const Row rows[] = {
+      {"the same file, written since", {7, 42, 3, 250, 9}, true},
+      {"another volume", {8, 42, 3, 100, 5}, false},
+      {"another number", {7, 43, 3, 100, 5}, false},
+      {"another high half", {7, 42, 4, 100, 5}, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(file.sameFile(row.other), row.same) << row.what;
+}
+
 TEST(ChangeRecord, OnlyAWholeRecordOfOursForThisFileAndItsOldTextChangesIt) {
   const TempFolder folder("records");
   const fs::path file = folder.file("Tolvane.ini");

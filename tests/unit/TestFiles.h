@@ -4,12 +4,14 @@
 // Unix ln, which Wine starts like any program; hard links; and the system's
 // words for a file too large.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winioctl.h>
 
 #include <chrono>
 #include <thread>
@@ -86,6 +88,26 @@ inline bool makeSymbolicLink(const std::filesystem::path& target, const std::fil
 #else
   std::error_code error;
   std::filesystem::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+
+// The file (made empty where there is none) made size bytes long without
+// the disk holding them (a sparse file). False where none can be that long.
+inline bool makeSparseFile(const std::filesystem::path& file, std::uint64_t size) {
+#ifdef _WIN32
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD ignored = 0;
+  DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const bool made = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+  CloseHandle(handle);
+  return made;
+#else
+  std::error_code error;
+  std::filesystem::resize_file(file, size, error);
   return !error;
 #endif
 }

@@ -1,12 +1,21 @@
 #include "TestText.h"
+#include "settings/text/Room.h"
 #include "settings/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using settings::decodeText;
 using settings::encodeText;
 using settings::TextEncoding;
 using testing_support::u16;
+
+// A block the heap cannot give is an answer here, as it is to the program
+// built without a sanitizer, not the sanitizer's end of the run.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
 
 namespace {
 
@@ -136,6 +145,15 @@ TEST(Utf8, StrictValidity) {
   EXPECT_FALSE(settings::isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
   EXPECT_FALSE(settings::isValidUtf8("\xE3\x82"));          // cut short
   EXPECT_FALSE(settings::isValidUtf8(kSjisSystem));
+}
+
+// A request the process cannot meet is answered no before anything is
+// made of it (half the address space at once, or three blocks of a third
+// of it, which in 32 bits one at a time might fit); what it can meet, yes.
+TEST(Room, ARequestNoMemoryMeetsIsRefused) {
+  EXPECT_TRUE(settings::haveRoomFor({1024, 65536}));
+  EXPECT_FALSE(settings::haveRoomFor({SIZE_MAX / 2}));
+  EXPECT_FALSE(settings::haveRoomFor({SIZE_MAX / 3, SIZE_MAX / 3, SIZE_MAX / 3}));
 }
 
 }  // namespace

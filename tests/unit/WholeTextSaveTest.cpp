@@ -551,6 +551,21 @@ TEST(WholeTextSave, AFileTooLargeIsRefusedUnreadAndLeftAsItIs) {
   EXPECT_TRUE(passed(largest));
 }
 
+// A file of a size no memory holds is refused as too large before a byte
+// of it is read, or room asked for it: never as one there is no memory for.
+TEST(WholeTextSave, AFileLargerThanAnyMemoryIsRefusedUnread) {
+  const Layout at("larger-than-memory");
+  writeBytes(at.file(), "");
+  // A terabyte and two gigabytes: more than either build's memory, in 32
+  // bits as in 64.
+  if (!testing_support::makeSparseFile(at.file(), (std::uint64_t{1} << 40) + (std::uint64_t{1} << 31))) {
+    GTEST_SKIP() << "no file that large can be made here";
+  }
+  const auto file = settings::SettingsFile::open(at.path());
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().cause(), testing_support::fileTooLargeCause());
+}
+
 // Nor does a save make a file that large: it is refused, and the old text
 // stays, under every name.
 TEST(WholeTextSave, ATextTooLargeToReadBackIsNotSaved) {

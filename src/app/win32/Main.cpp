@@ -4,6 +4,7 @@
 #include "support/win32/CommandLine.h"
 #include "support/win32/Handles.h"
 #include "support/win32/DataFolder.h"
+#include "support/win32/SingleInstance.h"
 #include "support/win32/SystemFunctions.h"
 #include "support/win32/UserToken.h"
 #include "support/win32/WideText.h"
@@ -34,18 +35,9 @@ bool AnotherInstanceRuns() {
 int Run(HINSTANCE instance) {
   if (!Kelmor::PrepareDataFolder(kDataFolderName, false)) return 0;
   if (AnotherInstanceRuns()) return 0;
-  // Two starts at the same moment can both pass the test above; the one
-  // that did not create the mutex leaves, and so does one that finds it
-  // made by another user's elevation it may not open. Any other failure
-  // (the name taken by an event or a semaphore of some other program, say)
-  // must not keep the program from ever starting: it runs without the
-  // guard then.
   SetLastError(ERROR_SUCCESS);
   Kelmor::UniqueMutex instanceMutex(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
-  const DWORD created = GetLastError();
-  if (created == ERROR_ALREADY_EXISTS || (!instanceMutex && created == ERROR_ACCESS_DENIED)) {
-    return 0;
-  }
+  if (Kelmor::LeavesForAnotherInstance(static_cast<bool>(instanceMutex), GetLastError())) return 0;
 
   const Kelmor::ComApartment com(COINIT_APARTMENTTHREADED);
   if (com) Kelmor::AllowRestoreServiceCallbacks();

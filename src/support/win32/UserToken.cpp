@@ -41,26 +41,34 @@ bool MayReachAnotherComputer(std::wstring_view path) noexcept {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
-bool IsUsersOwnToken(HANDLE token) noexcept {
+TokenFacts FactsOf(HANDLE token) noexcept {
+  TokenFacts facts;
   HANDLE own = nullptr;
-  if (token == nullptr || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return false;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return facts;
   const UniqueToken process(own);
   alignas(void*) unsigned char ours[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   alignas(void*) unsigned char theirs[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   const PSID ourUser = UserOf(process.get(), ours);
   const PSID theirUser = UserOf(token, theirs);
-  if (ourUser == nullptr || theirUser == nullptr || !EqualSid(ourUser, theirUser)) return false;
+  facts.sameUser = ourUser != nullptr && theirUser != nullptr && EqualSid(ourUser, theirUser);
   DWORD elevated = 1;
-  DWORD type = TokenElevationTypeFull;
-  if (!DwordOf(token, TokenElevation, elevated) || elevated != 0) return false;
-  if (!DwordOf(token, TokenElevationType, type) || type == TokenElevationTypeFull) return false;
-  const DWORD level = IntegrityLevelOf(token).value_or(0);
-  if (level < kMediumIntegrity || level >= kHighIntegrity) return false;
+  facts.elevated = !DwordOf(token, TokenElevation, elevated) || elevated != 0;
+  if (!DwordOf(token, TokenElevationType, facts.elevationType)) facts.elevationType = TokenElevationTypeFull;
+  facts.integrityLevel = IntegrityLevelOf(token).value_or(0);
   DWORD ourSession = 0;
   DWORD theirSession = 1;
-  return DwordOf(process.get(), TokenSessionId, ourSession) && DwordOf(token, TokenSessionId, theirSession) &&
-         ourSession == theirSession;
+  facts.sameSession = DwordOf(process.get(), TokenSessionId, ourSession) &&
+                      DwordOf(token, TokenSessionId, theirSession) && ourSession == theirSession;
+  return facts;
 }
+
+bool IsUsersOwn(const TokenFacts& facts) noexcept {
+  if (!facts.sameUser || facts.elevated || facts.elevationType == TokenElevationTypeFull) return false;
+  if (facts.integrityLevel < kMediumIntegrity || facts.integrityLevel >= kHighIntegrity) return false;
+  return facts.sameSession;
+}
+
+bool IsUsersOwnToken(HANDLE token) noexcept { return token != nullptr && IsUsersOwn(FactsOf(token)); }
 
 UniqueToken UsersOwnToken(DWORD waitMs) noexcept {
   constexpr DWORD kLookEveryMs = 250;

@@ -34,8 +34,23 @@ DWORD TakeTheWaitForTheShell() noexcept;
 // (mapped, or a substitute for a share).
 bool MayReachAnotherComputer(std::wstring_view path) noexcept;
 
-// Whether the token may stand for this process's user on another computer:
-// the checks above, on any token.
+// What decides whether a token may stand for this process's user on
+// another computer, as read from it and this process's token; what cannot
+// be read counts against it.
+struct TokenFacts {
+  bool sameUser = false;
+  bool elevated = true;
+  DWORD elevationType = TokenElevationTypeFull;
+  DWORD integrityLevel = 0;
+  bool sameSession = false;
+};
+TokenFacts FactsOf(HANDLE token) noexcept;
+
+// The checks above, on the facts: the same user, not elevated, of medium
+// integrity (below high), in the same session.
+bool IsUsersOwn(const TokenFacts& facts) noexcept;
+
+// The same, on any token (null: no).
 bool IsUsersOwnToken(HANDLE token) noexcept;
 
 // The calling thread impersonates the token for the owner's lifetime, and
