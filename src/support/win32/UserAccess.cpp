@@ -89,13 +89,13 @@ bool TokenMay(HANDLE token, DWORD integrityLevel, PSECURITY_DESCRIPTOR descripto
 bool UserMay(HANDLE object, DWORD desired, PSECURITY_DESCRIPTOR given) noexcept {
   const UniqueToken user = LimitedToken();
   if (!user) return true;
-  if (given != nullptr) return TokenMay(user.get(), IntegrityLevelOf(user.get()).value_or(kMediumIntegrity), given, desired);
   constexpr SECURITY_INFORMATION kWhat =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   // A file system that keeps no labels may refuse to be asked for one: its
   // objects then count as unlabelled.
-  if (GetSecurityInfo(object, SE_FILE_OBJECT, kWhat | LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+  if (given == nullptr &&
+      GetSecurityInfo(object, SE_FILE_OBJECT, kWhat | LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
                       nullptr, &descriptor) != ERROR_SUCCESS &&
       GetSecurityInfo(object, SE_FILE_OBJECT, kWhat, nullptr, nullptr, nullptr, nullptr, &descriptor) !=
           ERROR_SUCCESS) {
@@ -103,7 +103,8 @@ bool UserMay(HANDLE object, DWORD desired, PSECURITY_DESCRIPTOR given) noexcept 
   }
   const UniqueLocalMemory<PSECURITY_DESCRIPTOR> owned(descriptor);
   // Medium where it cannot be learnt: what an administrator's limited token has.
-  return TokenMay(user.get(), IntegrityLevelOf(user.get()).value_or(kMediumIntegrity), owned.get(), desired);
+  return TokenMay(user.get(), IntegrityLevelOf(user.get()).value_or(kMediumIntegrity),
+                  given != nullptr ? given : owned.get(), desired);
 }
 
 UserOwnedSecurity::UserOwnedSecurity() noexcept {
