@@ -2,6 +2,7 @@
 // Drives the real program from another process under Wine: starts it with a
 // chosen environment, finds its window and controls, reads them, presses
 // keys, answers its boxes, and reads what the stand-in service recorded.
+#include "TextPrinting.h"
 #include "support/win32/Handles.h"
 #include "ui/win32/ControlIds.h"
 
