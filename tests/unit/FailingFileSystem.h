@@ -53,6 +53,10 @@ class FailingFileSystem final : public settings::FileSystem {
   // appears under its name.
   bool userTakesFirstName = false;
   std::u16string takenName;
+  // Every name a copy kept for the user is first made under is the user's
+  // already; how many such names were tried.
+  bool userTakesEveryCopyName = false;
+  int copyNamesTried = 0;
   // Just before the save first looks whether the file is still what it
   // read, another program writes this to the file's end.
   std::string anotherProgramAppends;
@@ -184,6 +188,10 @@ class FailingFileSystem final : public settings::FileSystem {
                                                                                      : Step::None,
                                       name)) {
         return *error;
+      }
+      if (kind == Kind::Copy) {
+        ++owner_.copyNamesTried;
+        if (owner_.userTakesEveryCopyName) writeBytes(std::filesystem::path(folder_->pathOf(name)), "the user's");
       }
       if (owner_.userTakesFirstName && owner_.takenName.empty()) {
         owner_.takenName = folder_->pathOf(name);

@@ -22,7 +22,9 @@ TEST(SingleInstance, AStartLeavesOnlyWhereAnotherInstanceHoldsTheMutex) {
       {"the name another kind of object's: runs unguarded", false, ERROR_INVALID_HANDLE, false},
       {"no room for it: runs unguarded", false, ERROR_NOT_ENOUGH_MEMORY, false},
   };
-  for (const Row& row : rows) EXPECT_EQ(Kelmor::LeavesForAnotherInstance(row.gotMutex, row.error), row.leaves) << row.what;
+  for (const Row& row : rows) {
+    EXPECT_EQ(Kelmor::LeavesForAnotherInstance(row.gotMutex, row.error), row.leaves) << row.what;
+  }
 }
 
 }  // namespace

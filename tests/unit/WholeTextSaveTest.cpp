@@ -338,6 +338,20 @@ TEST(WholeTextSave, AChangeInPlaceThatCannotBeUndoneSaysSoAndTheNextStartFinishe
   EXPECT_EQ(at.snapshot().count("here/Tolvane.ini.tolvane-change"), 0u);
 }
 
+// Where no copy can be kept (every name the user's), the save still says
+// what happened, having tried each name it draws once: sixteen for the one
+// file, not sixteen for each of sixteen copies.
+TEST(WholeTextSave, ACopyThatCannotBeKeptTriesSixteenNamesInAll) {
+  const Layout at("no-copy");
+  if (!branchNamed("HardLink").make(at)) GTEST_SKIP() << "no hard link can be made here";
+  FailingFileSystem files(Step::Overwrite, true);
+  files.userTakesEveryCopyName = true;
+  const Outcome<> saved = save(files, at, kNew);
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().message().find(u" 元の内容に戻せませんでした。"), std::u16string::npos);
+  EXPECT_EQ(files.copyNamesTried, 16);
+}
+
 struct BusyCase {
   const char* branch;
   int refusals;

@@ -31,21 +31,26 @@ bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name)
          candidate.substr(name.size() + 1 + kHexDigits) == kTemporaryEnd;
 }
 
+Outcome<std::unique_ptr<TemporaryFile>> createTemporaryFor(FileSystem& files, Folder& folder,
+                                                          const std::u16string& name, std::uint32_t attributes) {
+  for (int attempt = 1;; ++attempt) {
+    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), attributes);
+    if (made.has_value() || !made.error().nameTaken() || attempt == kTemporaryNameAttempts) return made;
+  }
+}
+
 Outcome<> writeNewFile(FileSystem& files, Folder& folder, const std::u16string& name,
                        std::initializer_list<std::string_view> parts) {
-  for (int attempt = 1;; ++attempt) {
-    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, name), 0);
-    if (!made.has_value() && made.error().nameTaken() && attempt < kTemporaryNameAttempts) continue;
-    PASS_ON_FAILURE(made);
-    TemporaryFile& file = **made;
-    std::uint64_t offset = 0;
-    for (const std::string_view part : parts) {
-      PASS_ON_FAILURE(file.writeAt(offset, part));
-      offset += part.size();
-    }
-    PASS_ON_FAILURE(file.flush());
-    return file.takeName(name);
+  Outcome<std::unique_ptr<TemporaryFile>> made = createTemporaryFor(files, folder, name, 0);
+  PASS_ON_FAILURE(made);
+  TemporaryFile& file = **made;
+  std::uint64_t offset = 0;
+  for (const std::string_view part : parts) {
+    PASS_ON_FAILURE(file.writeAt(offset, part));
+    offset += part.size();
   }
+  PASS_ON_FAILURE(file.flush());
+  return file.takeName(name);
 }
 
 }  // namespace settings

@@ -3,7 +3,9 @@
 // file of the layer's is made whole under such a name first.
 #include "settings/disk/FileSystem.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ inline constexpr int kTemporaryNameAttempts = 16;
 // killed process is known by it.
 std::u16string temporaryNameFor(FileSystem& files, const std::u16string& name);
 bool isTemporaryNameFor(std::u16string_view candidate, std::u16string_view name);
+
+// A new temporary file for name in the folder, under the first free one of
+// kTemporaryNameAttempts names drawn: the one place a save tries names,
+// each file it makes counted once.
+Outcome<std::unique_ptr<TemporaryFile>> createTemporaryFor(FileSystem& files, Folder& folder,
+                                                          const std::u16string& name, std::uint32_t attributes);
 
 // Makes a file of that name that did not exist, holding the parts one after
 // the other on disk: written whole under a temporary name first, so that

@@ -34,13 +34,11 @@ bool putOldTextBack(OpenFile& file, std::string_view old, bool begun) {
 // The new text, for the user to take, where a change in place could not be
 // made; its path, or nothing when not even that could be written.
 std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string_view bytes) {
-  for (int attempt = 1; attempt <= kTemporaryNameAttempts; ++attempt) {
-    const std::u16string copy = temporaryNameFor(files, target.name);
-    const Outcome<> written = writeNewFile(files, *target.folder, copy, {bytes});
-    if (written.has_value()) return target.folder->pathOf(copy);
-    if (!written.error().nameTaken()) break;
-  }
-  return {};
+  // Under one name drawn at random: the names of the file it is written in
+  // first are the only ones tried.
+  const std::u16string copy = temporaryNameFor(files, target.name);
+  if (!writeNewFile(files, *target.folder, copy, {bytes}).has_value()) return {};
+  return target.folder->pathOf(copy);
 }
 
 // For a file with several names. Nobody else writes to it while it is open
@@ -104,12 +102,8 @@ Outcome<> moveIntoPlace(FileSystem& files, const SaveTarget& target, const FileC
   std::optional<FileContents> again;
   for (int reread = 0;; ++reread) {
     const FileContents& current = again ? *again : first;
-    Outcome<std::unique_ptr<TemporaryFile>> made = folder.createTemporary(temporaryNameFor(files, target.name),
-                                                                          target.keptAttributes);
-    for (int attempt = 1; !made.has_value() && made.error().nameTaken() && attempt < kTemporaryNameAttempts;
-         ++attempt) {
-      made = folder.createTemporary(temporaryNameFor(files, target.name), target.keptAttributes);
-    }
+    Outcome<std::unique_ptr<TemporaryFile>> made =
+        createTemporaryFor(files, folder, target.name, target.keptAttributes);
     PASS_ON_FAILURE(made);
     TemporaryFile& temporary = **made;
     const std::optional<std::string> bytes = text.from(current.bytes);
