@@ -27,12 +27,20 @@ class UniqueHandle {
   Type get() const noexcept { return value_; }
   explicit operator bool() const noexcept { return value_ != Traits::invalid(); }
   Type release() noexcept { return std::exchange(value_, Traits::invalid()); }
+  // The last error stays as it was, so that the error of the call that made
+  // value can be read after it: reset(CreateThread(...)), then GetLastError().
   void reset(Type value = Traits::invalid()) noexcept {
-    if (value_ != Traits::invalid()) Traits::close(value_);
+    if (value_ != Traits::invalid()) closeKeepingTheLastError(value_);
     value_ = value;
   }
 
  private:
+  [[gnu::noinline]] static void closeKeepingTheLastError(Type value) noexcept {
+    const DWORD error = GetLastError();
+    Traits::close(value);
+    SetLastError(error);
+  }
+
   Type value_;
 };
 

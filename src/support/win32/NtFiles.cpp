@@ -162,12 +162,7 @@ UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWOR
 
 bool IsLink(HANDLE object) noexcept {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!InformationOf(object, information)) return false;
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  // A reparse point the system will not name counts as a link.
-  if (!GetFileInformationByHandleEx(object, FileAttributeTagInfo, &tag, sizeof tag)) return true;
-  return IsReparseTagNameSurrogate(tag.ReparseTag) != 0;
+  return InformationOf(object, information) && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 UniqueFile OpenByPathStoppingAtLinks(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWORD& error,
@@ -246,7 +241,13 @@ std::wstring FinalPathOf(HANDLE object) {
   for (;;) {
     const DWORD length = GetFinalPathNameByHandleW(object, path.data(), static_cast<DWORD>(path.size()),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
+    if (length == 0) {
+      // The call's own error, for the caller: nothing after it may change it.
+      const DWORD error = GetLastError();
+      path.clear();
+      SetLastError(error);
+      return path;
+    }
     const bool fitted = length < path.size();
     path.resize(length);
     if (fitted) return path;

@@ -90,9 +90,10 @@ UniqueFile OpenByPath(const wchar_t* path, ACCESS_MASK access, DWORD flags, DWOR
 // Windows' error for an open that stopped at a link (ERROR_STOPPED_ON_SYMLINK).
 inline constexpr DWORD kStoppedAtALink = 681;
 
-// Whether what is open is a link that leads elsewhere (a symbolic link, a
-// junction, a mount point: a name surrogate), given the system's answer; a
-// test can say what Wine never does. The program's judge is the system's.
+// Whether what is open is a link that may lead elsewhere (a symbolic link,
+// a junction, a mount point: any reparse point, a file system filter's
+// own included, counts), given the system's answer; a test can say what
+// Wine never does. The program's judge is the system's.
 class LinkJudge {
  public:
   virtual ~LinkJudge() = default;
@@ -102,7 +103,7 @@ class LinkJudge {
   }
 };
 
-// Whether the open file or folder is such a link, as the system says.
+// Whether the open file or folder is a reparse point, as the system says.
 bool IsLink(HANDLE object) noexcept;
 
 // What stands at a path on a drive of this computer ("C:\..." or
@@ -138,8 +139,9 @@ bool ReparseDataOf(HANDLE object, std::string& data);
 
 // Windows' own answer to where the open file or folder is: links, junctions
 // and mount points on the way followed. Wine answers the same for a Unix
-// symbolic link. In the long-path form ("\\?\C:\...", "\\?\UNC\..."). Empty
-// where the file system cannot say (some redirectors cannot).
+// symbolic link. In the long-path form ("\\?\C:\...", "\\?\UNC\..."). Empty,
+// the last error set, where the file system cannot say (some redirectors
+// cannot).
 std::wstring FinalPathOf(HANDLE object);
 
 }  // namespace Kelmor

@@ -60,6 +60,11 @@ Outcome<> outcomeOf(DWORD answer, SettingsError (*wording)(const std::u16string&
   return wording(path, answer);
 }
 
+Outcome<> outcomeOf(const Kelmor::Opened& opened, SettingsError (*wording)(const std::u16string&, DWORD),
+                    const std::u16string& path) {
+  return outcomeOf(opened.errorCode(), wording, path);
+}
+
 SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_ACCESS_DENIED)); }
 
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }

@@ -3,6 +3,7 @@
 // and which refusals the save acts on.
 #include "settings/disk/Outcome.h"
 #include "settings/disk/SettingsError.h"
+#include "support/win32/NtFiles.h"
 
 #include <windows.h>
 
@@ -32,9 +33,24 @@ SettingsError readingError(const std::u16string& path, DWORD error);
 SettingsError creatingError(const std::u16string& path, DWORD error);
 
 // What the support layer's calls answer (Windows' error code, ERROR_SUCCESS
-// when done) as the settings layer's outcome, worded by wording for path:
-// the one place where the two vocabularies meet.
+// when done; an open's Opened) as the settings layer's outcome, worded by
+// wording for path: the one place where the two vocabularies meet, with
+// PASS_ON_WINDOWS_FAILURE for a Windows call's own answer.
 Outcome<> outcomeOf(DWORD answer, SettingsError (*wording)(const std::u16string&, DWORD), const std::u16string& path);
+Outcome<> outcomeOf(const Kelmor::Opened& opened, SettingsError (*wording)(const std::u16string&, DWORD),
+                    const std::u16string& path);
+
+// A Windows call that answers whether it worked: where it did not, its
+// error is taken at once, before anything else runs (the path is made
+// after it), and returned worded by wording (writingError, readingError)
+// for path.
+#define PASS_ON_WINDOWS_FAILURE(wording, path, call)        \
+  do {                                                      \
+    if (!(call)) {                                          \
+      const DWORD tolvane_failed_with = GetLastError();     \
+      return ::settings::wording(path, tolvane_failed_with); \
+    }                                                       \
+  } while (false)
 
 // The user could not do this without elevation: refused as the system
 // refuses it, and not as a busy file, which would be waited for.

@@ -153,7 +153,7 @@ class Win32FileSystem final : public FileSystem {
         DWORD error = ERROR_SUCCESS;
         handle = openByPath(user, path, access | READ_CONTROL | SYNCHRONIZE, FILE_FLAG_BACKUP_SEMANTICS, error);
         if (handle) {
-          if (!Kelmor::InformationOf(handle.get(), information)) return writingError(shownAs, GetLastError());
+          PASS_ON_WINDOWS_FAILURE(writingError, shownAs, Kelmor::InformationOf(handle.get(), information));
           final = Kelmor::FinalPathOf(handle.get());
           saidRemote = Kelmor::OnRemoteVolume(handle.get());
         } else if (error != Kelmor::kStoppedAtALink || asTheUser) {
@@ -217,10 +217,10 @@ class Win32FileSystem final : public FileSystem {
     Win32Folder& checked = **folder;
     if (!userMayAddAFile(checked)) return refusedToTheUser(shownAs);
     const Kelmor::Opened file = checked.lookAt(parts.name);
-    if (!file) return writingError(shownAs, file.errorCode());
+    PASS_ON_FAILURE(outcomeOf(file, writingError, shownAs));
     const Step judged = checked.step("judge the file");
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!Kelmor::InformationOf(file.file.get(), information)) return writingError(shownAs, GetLastError());
+    PASS_ON_WINDOWS_FAILURE(writingError, shownAs, Kelmor::InformationOf(file.file.get(), information));
     // A read-only file stays as it is. Windows would refuse to replace it
     // anyway, but not to change it in place, and Wine as root refuses
     // neither: the program checks for itself. A link now under the name that
@@ -260,7 +260,7 @@ class Win32FileSystem final : public FileSystem {
       {
         const Step read = checked.step("read the link");
         BY_HANDLE_FILE_INFORMATION information{};
-        if (!Kelmor::InformationOf(there.file.get(), information)) return writingError(shownAs, GetLastError());
+        PASS_ON_WINDOWS_FAILURE(writingError, shownAs, Kelmor::InformationOf(there.file.get(), information));
         link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (link) leadsTo = symbolicLinkTarget(there.file.get(), checked.pathOf(u""));
       }
@@ -270,7 +270,7 @@ class Win32FileSystem final : public FileSystem {
       return targetAt(user, *leadsTo, shownAs, ++linksFollowed);
     }
     if (there.leadsNowhere()) return madeThroughTheLink(user, checked, parts.name, path, shownAs, linksFollowed);
-    if (!there.nameNotFound()) return writingError(shownAs, there.errorCode());
+    if (!there.nameNotFound()) PASS_ON_FAILURE(outcomeOf(there, writingError, shownAs));
     if (!userMayAddAFile(checked)) return refusedToTheUser(shownAs);
     SaveTarget target;
     target.missing = true;
@@ -307,7 +307,7 @@ class Win32FileSystem final : public FileSystem {
       // Unmarked, the probe would stay empty where the save makes its file.
       if (probe) probe = Kelmor::MarkForRemoval(made.file.get(), true) == ERROR_SUCCESS || made.created;
     }
-    if (!made) return writingError(shownAs, made.errorCode());
+    PASS_ON_FAILURE(outcomeOf(made, writingError, shownAs));
     if (!probe) return targetAt(user, path, shownAs, ++linksFollowed);
     Outcome<std::u16string> where = walkTheLinks(user, made.file.get(), path);
     made.file.reset();

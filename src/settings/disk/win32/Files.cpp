@@ -26,7 +26,7 @@ Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& pa
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return writingError(path, GetLastError());
+    PASS_ON_WINDOWS_FAILURE(writingError, path, WriteFile(file, bytes.data(), chunk, &written, nullptr));
     // Nothing taken and no error: the volume has no room left.
     if (written == 0) return writingError(path, ERROR_DISK_FULL);
     bytes.remove_prefix(written);
@@ -38,7 +38,7 @@ Outcome<> writeAll(HANDLE file, std::string_view bytes, const std::u16string& pa
 
 Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!Kelmor::InformationOf(file, information)) return writingError(path, GetLastError());
+  PASS_ON_WINDOWS_FAILURE(writingError, path, Kelmor::InformationOf(file, information));
   FileStamp stamp;
   stamp.volume = information.dwVolumeSerialNumber;
   stamp.number = joined(information.nFileIndexHigh, information.nFileIndexLow);
@@ -56,7 +56,7 @@ Outcome<FileStamp> stampOf(HANDLE file, const std::u16string& path) {
 
 Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uint64_t limit) {
   std::uint64_t size = 0;
-  if (!Kelmor::SizeOf(file, size)) return readingError(path, GetLastError());
+  PASS_ON_WINDOWS_FAILURE(readingError, path, Kelmor::SizeOf(file, size));
   if (size > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
   PASS_ON_FAILURE(outcomeOf(moveTo(file, 0), readingError, path));
   std::string bytes;
@@ -65,7 +65,7 @@ Outcome<std::string> readWhole(HANDLE file, const std::u16string& path, std::uin
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return readingError(path, GetLastError());
+    PASS_ON_WINDOWS_FAILURE(readingError, path, ReadFile(file, buffer, sizeof buffer, &got, nullptr));
     if (got == 0) return bytes;
     // Grown while it was read.
     if (bytes.size() + got > limit) return readingError(path, ERROR_FILE_TOO_LARGE);
@@ -82,13 +82,13 @@ Outcome<> Win32File<Kind>::writeAt(std::uint64_t offset, std::string_view bytes)
 template <class Kind>
 Outcome<> Win32File<Kind>::setLength(std::uint64_t length) {
   PASS_ON_FAILURE(outcomeOf(moveTo(file_.get(), length), writingError, path_));
-  if (!SetEndOfFile(file_.get())) return writingError(path_, GetLastError());
+  PASS_ON_WINDOWS_FAILURE(writingError, path_, SetEndOfFile(file_.get()));
   return {};
 }
 
 template <class Kind>
 Outcome<> Win32File<Kind>::flush() {
-  if (!FlushFileBuffers(file_.get())) return writingError(path_, GetLastError());
+  PASS_ON_WINDOWS_FAILURE(writingError, path_, FlushFileBuffers(file_.get()));
   return {};
 }
 
@@ -114,7 +114,7 @@ Outcome<Placed> Win32Temporary::replace(const std::u16string& name, const std::o
     // The file that loses its name is the one under it in this folder now:
     // opened here, known by its identity, and judged before the rename.
     const Kelmor::Opened old = folder_.lookAt(name);
-    if (!old && !old.nameNotFound()) return writingError(target, old.errorCode());
+    if (!old.nameNotFound()) PASS_ON_FAILURE(outcomeOf(old, writingError, target));
     if (static_cast<bool>(old) != replaced.has_value()) return Placed::NotThere;
     if (old) {
       {

@@ -109,6 +109,13 @@ Kelmor::Opened Win32Folder::open(const std::u16string& name, const Kelmor::OpenH
   return opened;
 }
 
+Outcome<> Win32Folder::outcomeOfOpening(const Kelmor::Opened& opened,
+                                        SettingsError (*wording)(const std::u16string&, DWORD),
+                                        const std::u16string& name) const {
+  if (opened) return {};
+  return outcomeOf(opened, wording, pathOf(name));
+}
+
 std::u16string Win32Folder::pathOf(const std::u16string& name) const {
   return path_ + (!path_.empty() && path_.back() == u'\\' ? u"" : u"\\") + name;
 }
@@ -151,10 +158,8 @@ Outcome<std::optional<FileContents>> Win32Folder::read(const std::u16string& nam
   // Everything shared: a writer that lets others read is no reason to wait.
   const Kelmor::Opened opened =
       open(name, opening(GENERIC_READ, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT));
-  if (!opened) {
-    if (isMissing(opened.errorCode())) return std::optional<FileContents>();
-    return readingError(pathOf(name), opened.errorCode());
-  }
+  if (!opened && isMissing(opened.errorCode())) return std::optional<FileContents>();
+  PASS_ON_FAILURE(outcomeOfOpening(opened, readingError, name));
   if (!standsHere(opened.file.get())) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   if (!userMay(opened.file.get(), FILE_READ_DATA)) return readingError(pathOf(name), ERROR_ACCESS_DENIED);
   Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
@@ -168,10 +173,8 @@ Outcome<std::optional<FileStamp>> Win32Folder::stamp(const std::u16string& name)
   const Step made = step("stamp");
   const Kelmor::Opened opened =
       open(name, opening(FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT));
-  if (!opened) {
-    if (isMissing(opened.errorCode())) return std::optional<FileStamp>();
-    return writingError(pathOf(name), opened.errorCode());
-  }
+  if (!opened && isMissing(opened.errorCode())) return std::optional<FileStamp>();
+  PASS_ON_FAILURE(outcomeOfOpening(opened, writingError, name));
   Outcome<FileStamp> stamp = stampOf(opened.file.get(), pathOf(name));
   PASS_ON_FAILURE(stamp);
   return std::optional<FileStamp>(*stamp);
@@ -183,7 +186,7 @@ Outcome<std::unique_ptr<OpenFile>> Win32Folder::openInPlace(const std::u16string
   Kelmor::OpenHow how = opening(GENERIC_READ | GENERIC_WRITE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
   how.share = FILE_SHARE_READ;
   Kelmor::Opened opened = open(name, how);
-  if (!opened) return writingError(pathOf(name), opened.errorCode());
+  PASS_ON_FAILURE(outcomeOfOpening(opened, writingError, name));
   if (!standsHere(opened.file.get())) return refusedToTheUser(pathOf(name));
   if (!userMay(opened.file.get(), FILE_WRITE_DATA)) return refusedToTheUser(pathOf(name));
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File<OpenFile>>(std::move(opened.file), pathOf(name)));
@@ -200,18 +203,16 @@ Outcome<std::unique_ptr<TemporaryFile>> Win32Folder::createTemporary(const std::
   // Another computer names its own owners.
   how.security = remote_ ? nullptr : security.descriptor();
   Kelmor::Opened opened = open(name, how);
-  if (!opened) return creatingError(pathOf(name), opened.errorCode());
+  PASS_ON_FAILURE(outcomeOfOpening(opened, creatingError, name));
   return std::unique_ptr<TemporaryFile>(std::make_unique<Win32Temporary>(std::move(opened.file), pathOf(name), *this));
 }
 
 Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& name, std::uint64_t limit) {
   const Step made = step("read own");
   const Kelmor::Opened opened = open(name, opening(GENERIC_READ, kOwnFile));
-  if (!opened) {
-    // A folder under the name is not the program's either.
-    if (isMissing(opened.errorCode()) || opened.isFolder()) return std::optional<std::string>();
-    return readingError(pathOf(name), opened.errorCode());
-  }
+  // A folder under the name is not the program's either.
+  if (!opened && (isMissing(opened.errorCode()) || opened.isFolder())) return std::optional<std::string>();
+  PASS_ON_FAILURE(outcomeOfOpening(opened, readingError, name));
   // Not the program's: left unread.
   std::uint64_t size = 0;
   if (!isOwnFileHere(opened.file.get(), name) || !userMay(opened.file.get(), FILE_READ_DATA) ||
@@ -226,10 +227,8 @@ Outcome<std::optional<std::string>> Win32Folder::readOwn(const std::u16string& n
 Outcome<> Win32Folder::removeOwn(const std::u16string& name) {
   const Step made = step("remove own");
   const Kelmor::Opened opened = open(name, opening(DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, kOwnFile));
-  if (!opened) {
-    if (isMissing(opened.errorCode())) return {};
-    return writingError(pathOf(name), opened.errorCode());
-  }
+  if (!opened && isMissing(opened.errorCode())) return {};
+  PASS_ON_FAILURE(outcomeOfOpening(opened, writingError, name));
   if (!isOwnFileHere(opened.file.get(), name) || !userMayRemove(opened.file.get())) {
     return refusedToTheUser(pathOf(name));
   }

@@ -85,6 +85,10 @@ class Win32Folder final : public Folder {
   std::vector<std::u16string> namesBeginningWith(std::u16string_view start) override;
 
  private:
+  // An open of name here as an outcome (outcomeOf), worded by wording for
+  // the name's path, which is made only where it failed.
+  Outcome<> outcomeOfOpening(const Kelmor::Opened& opened, SettingsError (*wording)(const std::u16string&, DWORD),
+                             const std::u16string& name) const;
   // Whether the file opened under name (not following a link there) is a
   // plain file of this folder: no reparse point, and, where the system
   // opens a link's target anyway (Wine does), the file the name holds.
