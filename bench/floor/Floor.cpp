@@ -21,6 +21,9 @@
 // layout code, no error handling beyond not crashing.
 #include <windows.h>
 #include "resources/ResourceIds.h"
+#include "restore/KindTable.h"
+#include "ui/win32/ControlIds.h"
+#include "ui/win32/Texts.h"
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -30,9 +33,24 @@
 #include <winternl.h>
 
 #include <cwchar>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
+
+// The window's texts and the kinds, from their homes in the program.
+// A kind's text, ended by a null in a buffer of the caller's: no string
+// type, whose library code would weigh the floor more than the program.
+struct Text {
+  explicit Text(std::u16string_view text) {
+    const std::size_t length = text.size() < 255 ? text.size() : 255;
+    std::memcpy(characters, text.data(), length * sizeof(wchar_t));
+    characters[length] = L'\0';
+  }
+  wchar_t characters[256];
+};
+const restore::KindRow& FirstKind() { return restore::kindTable().front(); }
 
 using SetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
 SetRestorePointW g_setRestorePoint = nullptr;
@@ -68,8 +86,8 @@ DWORD WINAPI Request(void* window) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   RESTOREPOINTINFOW request{};
   request.dwEventType = BEGIN_SYSTEM_CHANGE;
-  request.dwRestorePtType = APPLICATION_INSTALL;
-  std::wcscpy(request.szDescription, L"インストール");
+  request.dwRestorePtType = FirstKind().restorePointType;
+  std::wcscpy(request.szDescription, Text(FirstKind().wording.description).characters);
   STATEMGRSTATUS status{};
   if (g_setRestorePoint != nullptr) g_setRestorePoint(&request, &status);
   CoUninitialize();
@@ -179,12 +197,12 @@ DWORD WINAPI ReadSettings(void* window) {
 
 void ShowBusy(HWND window) {
   g_busy = true;
-  SetWindowTextW(window, L"Tolvane - 復元ポイントを作成中\u2026");
+  SetWindowTextW(window, ui::kBusyCaption);
   SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   ShowWindow(g_panelMain, SW_HIDE);
   ShowWindow(g_panelSub, SW_SHOW);
   g_clip = CreateWindowExW(0, ANIMATE_CLASSW, L"", WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT,
-                           1, 1, 632, 53, g_panelSub, reinterpret_cast<HMENU>(107),
+                           1, 1, 632, 53, g_panelSub, reinterpret_cast<HMENU>(ui::kIdAnimate),
                            GetModuleHandleW(nullptr), nullptr);
   Animate_Open(g_clip, MAKEINTRESOURCEW(IDR_COPY_FILES_CLIP));
   Animate_Play(g_clip, 0, -1, -1);
@@ -209,7 +227,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       // What the file held goes into the window: the kind and the
       // description (parsed by nobody here: those the window has).
       SendMessageW(g_list, CB_SETCURSEL, 0, 0);
-      SetWindowTextW(g_edit, L"インストール");
+      SetWindowTextW(g_edit, Text(FirstKind().wording.description).characters);
       ShowBusy(window);
       HANDLE thread = CreateThread(nullptr, 0, Request, window, 0, nullptr);
       if (thread != nullptr) CloseHandle(thread);
@@ -223,7 +241,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       ShowWindow(g_panelMain, SW_SHOW);
       g_busy = false;
       SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-      SetWindowTextW(window, L"Tolvane");
+      SetWindowTextW(window, ui::kApplicationTitle);
       DestroyWindow(window);
       return 0;
     case WM_SETCURSOR:
@@ -393,29 +411,33 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   HWND panelMain = g_panelMain = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
-                                   634, 55, window, reinterpret_cast<HMENU>(100), instance, nullptr);
+                                   634, 55, window, reinterpret_cast<HMENU>(ui::kIdPanelMain), instance, nullptr);
   HWND panelSub = g_panelSub = CreateWindowExW(WS_EX_CONTROLPARENT, L"FloorPanel", L"",
                                   WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 634, 55,
-                                  window, reinterpret_cast<HMENU>(101), instance, nullptr);
+                                  window, reinterpret_cast<HMENU>(ui::kIdPanelSub), instance, nullptr);
   const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
-  HWND execute = Child(WC_BUTTONW, L"実行", button, 0, panelMain, 104, 271, 22, 100, 32, instance);
-  CreateWindowExW(0, WC_STATICW, L"説明", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
+  HWND execute = Child(WC_BUTTONW, ui::kExecuteCaption, button, 0, panelMain, ui::kIdButtonExecute, 271, 22, 100,
+                       32, instance);
+  CreateWindowExW(0, WC_STATICW, ui::kDescriptionName, WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
-  HWND edit = g_edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, 102,
+  HWND edit = g_edit = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, panelMain, ui::kIdEdit,
                     1, 1, 632, 21, instance);
-  CreateWindowExW(0, WC_STATICW, L"種類", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
+  CreateWindowExW(0, WC_STATICW, ui::kKindName, WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panelMain,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
   HWND list = g_list = Child(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, panelMain,
-                    103, 1, 22, 270, 152, instance);
-  HWND close = Child(WC_BUTTONW, L"終了", button, 0, panelMain, 105, 533, 22, 100, 32, instance);
-  HWND save = Child(WC_BUTTONW, L"自動実行データとして保存", button, 0, panelMain, 106, 371, 22,
-                    162, 32, instance);
-  for (const wchar_t* entry :
-       {L"インストール", L"システム", L"システム(システムチェックポイント)"}) {
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+                    ui::kIdComboBox, 1, 22, 270, 152, instance);
+  HWND close = Child(WC_BUTTONW, ui::kCloseCaption, button, 0, panelMain, ui::kIdButtonClose, 533, 22, 100, 32,
+                     instance);
+  HWND save = Child(WC_BUTTONW, ui::kSaveCaption, button, 0, panelMain, ui::kIdButtonSave, 371, 22, 162, 32,
+                    instance);
+  // Each kind's entry as the list shows it (its own wording on Windows 7 is
+  // the program's to choose, and costs the same).
+  for (const restore::KindRow& row : restore::kindTable()) {
+    const Text entry(row.wording.entry);
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.characters));
   }
   SendMessageW(list, CB_SETCURSEL, 0, 0);
-  SetWindowTextW(edit, L"インストール");
+  SetWindowTextW(edit, Text(FirstKind().wording.description).characters);
 
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;

@@ -40,6 +40,9 @@ TEST_F(ExecuteTest, EachKindSendsItsTypeWithEvent100AndSequenceZero) {
   constexpr SentAs kinds[] = {{0, 0}, {1, 12}, {2, 7}};
   Program program;
   ASSERT_TRUE(program.WaitForWindow());
+  // Every kind the window offers is requested here: one added to the table
+  // needs its row above.
+  ASSERT_EQ(program.Entries().size(), std::size(kinds)) << "ExecuteTest has no row for a kind of the list";
   for (const SentAs& row : kinds) {
     SCOPED_TRACE(row.kind);
     program.SetKind(row.kind);
