@@ -10,8 +10,12 @@ add_custom_command(
   COMMAND ${TOLVANE_HOST_CXX} -std=c++20 -O2 -o ${TOLVANE_ARTWORK_TOOL} ${CMAKE_SOURCE_DIR}/tools/artwork.cpp
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/artwork.cpp
   COMMENT "Building the artwork generator for the host")
+# The folder is made anew each time: a file the generator no longer draws
+# (a clip renamed, say) is gone, so a resource script still naming it fails
+# to build, naming it, where it would have taken the stale one.
 add_custom_command(
   OUTPUT ${TOLVANE_ARTWORK}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOLVANE_ARTWORK_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOLVANE_ARTWORK_DIR}
   COMMAND ${TOLVANE_ARTWORK_TOOL} ${TOLVANE_ARTWORK_DIR}
   DEPENDS ${TOLVANE_ARTWORK_TOOL}
