@@ -24,7 +24,19 @@
 // - there is no Outcome<bool>, and no test as a bool where the value itself
 //   tests as one (an int, an optional, a pointer): such an outcome answers
 //   has_value() only, and no value_or of its own, so `now.value_or` and
-//   `now->value_or` cannot be mistaken for each other.
+//   `now->value_or` cannot be mistaken for each other;
+// - PASS_ON_FAILURE of a call's outcome of a value does not compile: the
+//   value would be thrown away unsaid (hold the outcome first).
+// What the type does not keep, and what keeps it instead:
+// - asking is looking: a failure asked about and then dropped ends nothing,
+//   and neither does an outcome asked (or ignored) in a function that then
+//   returns it, whose copy elision hands the caller an outcome already
+//   asked. The program passes a failure on only by the macros, and drops
+//   one only by .ignore() beside a comment, which check-propagation and the
+//   review hold, not the type;
+// - in a build without assertions (the product) only the wrong side ends
+//   the process: a moved-from outcome answers as it was left (a failure's
+//   error moved out, a value as its own move leaves it).
 #include "settings/disk/SettingsError.h"
 
 #include <optional>
@@ -204,12 +216,26 @@ class [[nodiscard]] Outcome<void> {
 
 }  // namespace settings
 
+namespace settings::detail {
+
+// Whether passing on the outcome of this expression would throw a value
+// away: a call's fresh outcome of a value, which nobody could read after.
+template <class Expression>
+inline constexpr bool kDropsAValue = false;
+template <class T>
+inline constexpr bool kDropsAValue<Outcome<T>> = !std::is_void_v<T>;
+
+}  // namespace settings::detail
+
 // The one way a failure is passed on: where the outcome of what (a call or
 // an outcome already held) failed, the enclosing function answers its
 // error. What is evaluated once; an outcome already held is asked, so its
-// value may be read after.
+// value may be read after. A call's outcome of a value is held first (it
+// does not compile here): its value would be thrown away unsaid.
 #define PASS_ON_FAILURE(...)                                                      \
   do {                                                                            \
+    static_assert(!::settings::detail::kDropsAValue<decltype((__VA_ARGS__))>,     \
+                  "hold the outcome of a value first: it would be dropped");      \
     if (auto&& tolvane_passed_on = (__VA_ARGS__); !tolvane_passed_on.has_value()) \
       return tolvane_passed_on.error();                                           \
   } while (false)
@@ -218,6 +244,8 @@ class [[nodiscard]] Outcome<void> {
 // (cannotOpen, cannotWrite) names path, keeping the cause and the refusal.
 #define PASS_ON_FAILURE_AS(reword, path, ...)                                     \
   do {                                                                            \
+    static_assert(!::settings::detail::kDropsAValue<decltype((__VA_ARGS__))>,     \
+                  "hold the outcome of a value first: it would be dropped");      \
     if (auto&& tolvane_passed_on = (__VA_ARGS__); !tolvane_passed_on.has_value()) \
       return ::settings::reword(path, tolvane_passed_on.error());                 \
   } while (false)
