@@ -144,26 +144,28 @@ TEST_F(InterruptedSaveTest, WhileASaveWaitsTheWindowAnswersAndAnotherProgramsSec
     Kelmor::UniqueFile reader = OpenAsReader(SettingsFile(), kShareAll);
     ASSERT_TRUE(reader);
     program.Click(ui::kIdButtonSave);
+    // As soon as the save waits (not after a time of the test's own, which
+    // a busy machine stretches past the save's patience), another program
+    // adds its section, sharing as the reader does, and neither button
+    // starts anything.
+    ASSERT_TRUE(WaitUntil(SaveWaitsToReplace));
+    {
+      Kelmor::UniqueFile other(CreateFileW(SettingsFile().c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(other);
+      const char section[] = "[Sync]\r\nBy=another\r\n";
+      DWORD written = 0;
+      WriteFile(other.get(), section, sizeof section - 1, &written, nullptr);
+    }
+    program.Click(ui::kIdButtonExecute);
+    program.Click(ui::kIdButtonSave);
+    // The reader holds the file on for longer than one ask may take, and
+    // well within the save's patience: a window kept busy by the save would
+    // leave an ask unanswered.
     const DWORD start = GetTickCount();
-    bool appended = false;
-    // The reader holds the file for the whole loop, longer than one ask may
-    // take: a window kept busy by the save would leave an ask unanswered.
-    while (GetTickCount() - start < 1500) {
+    while (GetTickCount() - start < 600) {
       DWORD_PTR ignored = 0;
       EXPECT_NE(SendMessageTimeoutW(program.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
-      if (!appended && GetTickCount() - start > 500) {
-        // Another program adds its section, sharing as the reader does.
-        Kelmor::UniqueFile other(CreateFileW(SettingsFile().c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(other);
-        const char section[] = "[Sync]\r\nBy=another\r\n";
-        DWORD written = 0;
-        WriteFile(other.get(), section, sizeof section - 1, &written, nullptr);
-        appended = true;
-        // Neither button starts anything while the save waits.
-        program.Click(ui::kIdButtonExecute);
-        program.Click(ui::kIdButtonSave);
-      }
       Sleep(20);
     }
   }

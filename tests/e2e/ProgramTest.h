@@ -45,6 +45,10 @@ class ProgramTest : public ::testing::Test {
     WriteFileBytes(SettingsFile(), bytes);
   }
 
+  // The save has made its new file and waits to put it in place: its
+  // temporary file stands beside the settings file.
+  static bool SaveWaitsToReplace() { return FolderEntries(DataFolder()).size() > 1; }
+
   // An unattended run that must end by itself with 0; what it asked for.
   static std::vector<Request> UnattendedRequests(DWORD timeoutMs = 10000) {
     Program program(L"/A");

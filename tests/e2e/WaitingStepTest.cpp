@@ -89,10 +89,6 @@ TEST_F(WaitingStepTest, TheStartFinishesAnInterruptedChangeWithItsWindowUp) {
   CloseWithExitButton(program);
 }
 
-// The save has made its new file and waits to put it in place: its
-// temporary file stands beside the settings file.
-bool SaveWaitsToReplace() { return FolderEntries(DataFolder()).size() > 1; }
-
 // How a close is asked for.
 enum class CloseBy { Message, CloseBox, ExitButton };
 
