@@ -2,6 +2,7 @@
 // computer only once it is open (a link of the user's to a share, say):
 // nothing is made there as the administrator.
 #include "support/win32/DataFolderLevels.h"
+#include "TestFiles.h"
 #include "TestText.h"
 #include "TestTokens.h"
 
@@ -105,14 +106,7 @@ TEST(DataFolder, ALinkOnTheWayIsGoneThroughAsTheUserAlone) {
 // would end.
 class ServerThatNeverAnswers final : public Kelmor::DataFolderSeam {
  public:
-  ServerThatNeverAnswers() : user_(testing_support::standInUserToken()) {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (CreatePipe(&read, &write, nullptr, 0)) {
-      read_.reset(read);
-      write_.reset(write);
-    }
-  }
+  ServerThatNeverAnswers() : user_(testing_support::standInUserToken()) {}
   bool remote(std::wstring_view level, bool said) override { return said || level == L"Kelmor Project"; }
   std::optional<HANDLE> userToken() override { return user_.get(); }
   std::chrono::milliseconds longestStep() override { return std::chrono::milliseconds(300); }
@@ -120,17 +114,14 @@ class ServerThatNeverAnswers final : public Kelmor::DataFolderSeam {
     steps.emplace_back(step);
     if (!testing_support::threadIsAs(user_.get()) || hung) return;
     hung = true;
-    char byte = 0;
-    DWORD got = 0;
-    static_cast<void>(ReadFile(read_.get(), &byte, 1, &got, nullptr));  // until it is cancelled
+    never_.wait();
   }
   std::vector<std::string> steps;
   bool hung = false;
 
  private:
   Kelmor::UniqueToken user_;
-  Kelmor::UniqueFile read_;
-  Kelmor::UniqueFile write_;
+  testing_support::NeverAnswered never_;
 };
 
 TEST(DataFolder, AStepAsTheUserThatNeverEndsIsCancelledAndNothingMoreIsMade) {

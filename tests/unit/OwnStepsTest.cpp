@@ -108,9 +108,8 @@ TEST_P(RefusedToTheUser, TheSaveIsRefusedAndNothingChanges) {
   ASSERT_FALSE(saved.has_value());
   const std::u16string named = u"ファイル \"" + file.u16string() + u"\" に書き込めません。 ";
   EXPECT_EQ(saved.error().message().substr(0, named.size()), named);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, row.fileThere ? std::vector<std::string>{"Tolvane.ini"} : std::vector<std::string>{});
+  EXPECT_EQ(testing_support::namesIn(folder.path()),
+            row.fileThere ? std::vector<std::string>{"Tolvane.ini"} : std::vector<std::string>{});
   if (row.fileThere) {
     EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
   }

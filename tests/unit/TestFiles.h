@@ -92,6 +92,35 @@ inline bool makeSymbolicLink(const std::filesystem::path& target, const std::fil
 #endif
 }
 
+#ifdef _WIN32
+// A call that waits on the system until it is cancelled: a synchronous read
+// of a pipe nobody writes to, for a seam that stands for a step that never
+// returns (a rename kept waiting by another program's lock, a server that
+// never answers), which CancelSynchronousIo ends.
+class NeverAnswered {
+ public:
+  NeverAnswered() {
+    if (!CreatePipe(&read_, &write_, nullptr, 0)) read_ = write_ = nullptr;
+  }
+  ~NeverAnswered() {
+    if (read_ != nullptr) CloseHandle(read_);
+    if (write_ != nullptr) CloseHandle(write_);
+  }
+  NeverAnswered(const NeverAnswered&) = delete;
+  NeverAnswered& operator=(const NeverAnswered&) = delete;
+  void wait() const {
+    char byte = 0;
+    DWORD got = 0;
+    static_cast<void>(ReadFile(read_, &byte, 1, &got, nullptr));  // until it is cancelled
+  }
+
+ private:
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+};
+
+#endif
+
 // The file (made empty where there is none) made size bytes long without
 // the disk holding them (a sparse file). False where none can be that long.
 inline bool makeSparseFile(const std::filesystem::path& file, std::uint64_t size) {

@@ -169,9 +169,7 @@ TEST(LinkOnTheWay, IsGoneThroughAsTheUserAlone) {
     EXPECT_EQ(noUser.steps, (std::vector<std::pair<std::string, bool>>{{"learn where it leads", false}}));
     EXPECT_FALSE(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser, noUser)));
     EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Tolvane.ini"});
+    EXPECT_EQ(testing_support::namesIn(folder.path()), std::vector<std::string>{"Tolvane.ini"});
   }
 }
 
@@ -193,9 +191,7 @@ TEST(StreamNames, ANameWithAColonIsRefusedAndNothingIsMade) {
   EXPECT_FALSE(opened.createTemporary(u"x.dat:s", 0).has_value());
   EXPECT_FALSE(opened.readOwn(u"x.dat:s", 100).has_value());
   EXPECT_EQ(readBytes(folder.file("x.dat")), "the user's");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"x.dat"});
+  EXPECT_EQ(testing_support::namesIn(folder.path()), std::vector<std::string>{"x.dat"});
 }
 
 TEST(RemoteFolder, TheServerJudgesTheUserAndTheFileTakesItsNameByTheFullPath) {
@@ -271,28 +267,18 @@ TEST(OplockBreak, AnOpenWhileALockIsBrokenIsWaitedForWithinThePatience) {
 // times as told.
 class RenameThatHangs final : public settings::FileSystemSeam {
  public:
-  explicit RenameThatHangs(int times) : left_(times) {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (CreatePipe(&read, &write, nullptr, 0)) {
-      read_.reset(read);
-      write_.reset(write);
-    }
-  }
+  explicit RenameThatHangs(int times) : left_(times) {}
   void renaming(const std::u16string&, bool) override {
     if (left_ == 0) return;
     --left_;
     ++hung;
-    char byte = 0;
-    DWORD got = 0;
-    static_cast<void>(ReadFile(read_.get(), &byte, 1, &got, nullptr));  // until it is cancelled
+    never_.wait();
   }
   int hung = 0;
 
  private:
   int left_;
-  Kelmor::UniqueFile read_;
-  Kelmor::UniqueFile write_;
+  testing_support::NeverAnswered never_;
 };
 
 // Such a step is cancelled, by a watcher on another thread as the window's
@@ -325,9 +311,7 @@ TEST(StepBound, ARenameThatNeverReturnsIsCancelledWithinThePatience) {
   EXPECT_TRUE(saved.error().busy());
   EXPECT_EQ(seam.hung, 1);
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=1\r\n");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"Tolvane.ini"});
+  EXPECT_EQ(testing_support::namesIn(folder.path()), std::vector<std::string>{"Tolvane.ini"});
 }
 
 // The reparse data of a symbolic link, as FSCTL_GET_REPARSE_POINT gives it.
