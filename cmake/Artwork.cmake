@@ -7,7 +7,7 @@ set(TOLVANE_ARTWORK_TOOL ${CMAKE_BINARY_DIR}/artwork-tool)
 set(TOLVANE_ARTWORK ${TOLVANE_ARTWORK_DIR}/Tolvane.ico ${TOLVANE_ARTWORK_DIR}/copyfiles.avi)
 add_custom_command(
   OUTPUT ${TOLVANE_ARTWORK_TOOL}
-  COMMAND ${TOLVANE_HOST_CXX} -std=c++20 -O2 -o ${TOLVANE_ARTWORK_TOOL} ${CMAKE_SOURCE_DIR}/tools/artwork.cpp
+  COMMAND ${TOLVANE_HOST_CXX} -std=c++20 -O2 -o ${TOLVANE_ARTWORK_TOOL} ${CMAKE_SOURCE_DIR}/tools/artwork.cpp -lz
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/artwork.cpp
   COMMENT "Building the artwork generator for the host")
 # The folder is made anew each time: a file the generator no longer draws

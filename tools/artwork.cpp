@@ -1,7 +1,8 @@
-// Draws the program's own artwork at build time: the window icon (16, 32 and
-// 48 pixels) and the copy-files clip (34 frames of 272 by 60, 10 frames a
-// second, 8-bit RLE in an AVI file, each frame after the first stored as
-// its difference from the one before). Runs on the build host.
+// Draws the program's own artwork at build time: the window icon (16 and 32
+// pixels as bitmaps, 48 as PNG) and the copy-files clip (34 frames of 272
+// by 60, 10 frames a second, 8-bit RLE in an AVI file, each frame after the
+// first stored as its difference from the one before). Runs on the build
+// host.
 //
 //   artwork <output folder>
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -346,19 +349,11 @@ Rgba iconSample(double x, double y) {
   return {0, 0, 0, 0};
 }
 
-Bytes iconImage(int size) {
-  Bytes out;
-  put32(out, 40);
-  put32(out, size);
-  put32(out, size * 2);  // colour and mask together
-  put16(out, 1);
-  put16(out, 32);
-  put32(out, 0);
-  put32(out, size * size * 4);
-  for (int i = 0; i < 4; ++i) put32(out, 0);
+// The icon's pixels, top row first, as straight (not premultiplied) BGRA.
+Bytes iconPixels(int size) {
   constexpr int kSub = 4;
-  std::vector<bool> transparent;
-  for (int y = size - 1; y >= 0; --y) {
+  Bytes out;
+  for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       Rgba sum{0, 0, 0, 0};
       for (int sy = 0; sy < kSub; ++sy)
@@ -375,23 +370,84 @@ Bytes iconImage(int size) {
       out.push_back(channel(sum.g));
       out.push_back(channel(sum.r));
       out.push_back(static_cast<std::uint8_t>(std::lround(255 * a)));
-      transparent.push_back(a < 0.5);
     }
   }
+  return out;
+}
+
+// The small sizes as the bitmap every loader of icons reads: bottom row
+// first, colour then the mask of what is transparent.
+Bytes bitmapImage(int size, const Bytes& pixels) {
+  Bytes out;
+  put32(out, 40);
+  put32(out, size);
+  put32(out, size * 2);  // colour and mask together
+  put16(out, 1);
+  put16(out, 32);
+  put32(out, 0);
+  put32(out, size * size * 4);
+  for (int i = 0; i < 4; ++i) put32(out, 0);
+  for (int y = size - 1; y >= 0; --y)
+    out.insert(out.end(), pixels.begin() + y * size * 4, pixels.begin() + (y + 1) * size * 4);
   const int maskStride = ((size + 31) / 32) * 4;
-  for (int y = 0; y < size; ++y) {
+  for (int y = size - 1; y >= 0; --y) {
     Bytes row(maskStride, 0);
     for (int x = 0; x < size; ++x)
-      if (transparent[y * size + x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (pixels[(y * size + x) * 4 + 3] < 128) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
 }
 
+void putBig32(Bytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void putPngChunk(Bytes& out, const char* type, const Bytes& data) {
+  putBig32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  putFourcc(out, type);
+  out.insert(out.end(), data.begin(), data.end());
+  putBig32(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
+}
+
+// The large size compressed, as Windows reads icons since Vista: a third
+// of the bitmap's bytes or less, in the exe's every copy.
+Bytes pngImage(int size, const Bytes& pixels) {
+  Bytes rows;
+  for (int y = 0; y < size; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < size; ++x) {
+      const std::uint8_t* p = &pixels[(y * size + x) * 4];
+      rows.insert(rows.end(), {p[2], p[1], p[0], p[3]});
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  Bytes packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK) {
+    std::fprintf(stderr, "artwork: cannot compress the icon\n");
+    std::exit(1);
+  }
+  packed.resize(packedSize);
+  Bytes header;
+  putBig32(header, static_cast<std::uint32_t>(size));
+  putBig32(header, static_cast<std::uint32_t>(size));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits a channel, RGBA
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  putPngChunk(out, "IHDR", header);
+  putPngChunk(out, "IDAT", packed);
+  putPngChunk(out, "IEND", {});
+  return out;
+}
+
 Bytes buildIcon() {
   const int sizes[] = {16, 32, 48};
+  constexpr int kLargestAsBitmap = 32;
   std::vector<Bytes> images;
-  for (int size : sizes) images.push_back(iconImage(size));
+  for (int size : sizes) {
+    const Bytes pixels = iconPixels(size);
+    images.push_back(size > kLargestAsBitmap ? pngImage(size, pixels) : bitmapImage(size, pixels));
+  }
   Bytes out;
   put16(out, 0);
   put16(out, 1);

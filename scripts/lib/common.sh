@@ -6,7 +6,7 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 TOLVANE_PACKAGES=(
-  cmake ninja-build ccache g++ clang libclang-rt-14-dev googletest libbenchmark-dev
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev googletest libbenchmark-dev zlib1g-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 fonts-wine fonts-ipafont-gothic
   xvfb xdotool x11-apps x11-utils imagemagick

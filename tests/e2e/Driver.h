@@ -88,6 +88,10 @@ struct Request {
 
 enum class BoxIcon { Information, Error, Other };
 
+// Pixels of icon drawn at that size on a ground of background (0xRRGGBB),
+// 32 bits a pixel (0x00RRGGBB), top row first.
+std::vector<DWORD> IconPixels(HICON icon, int width, int height, DWORD background);
+
 struct Box {
   HWND window = nullptr;
   std::wstring text;

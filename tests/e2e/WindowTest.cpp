@@ -1,4 +1,5 @@
 #include "ProgramTest.h"
+#include "resources/ResourceIds.h"
 
 namespace e2e {
 namespace {
@@ -159,6 +160,29 @@ TEST_F(WindowTest, EveryDesignSizeFollowsTheDpi) {
   EXPECT_EQ(button.bottom - button.top, 48);
   Program::SaveShot(program.Window(), "idle-144dpi");
   CloseWithExitButton(program);
+}
+
+// The icon carries each size the shell and the window ask for, the largest
+// compressed: each loads as itself and shows the disc and the ring.
+TEST(ProgramIcon, EachSizeLoadsAndShowsTheDiscInTheRing) {
+  const Kelmor::UniqueModule exe(
+      LoadLibraryExW(EnvironmentPath("TOLVANE_EXE").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(exe) << GetLastError();
+  constexpr DWORD kWhite = 0xFFFFFF;
+  for (const int size : {16, 32, 48}) {
+    SCOPED_TRACE(size);
+    const Kelmor::UniqueIcon icon(static_cast<HICON>(
+        LoadImageW(exe.get(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, size, size, 0)));
+    ASSERT_TRUE(icon) << GetLastError();
+    const std::vector<DWORD> pixels = IconPixels(icon.get(), size, size, kWhite);
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * size + x]; };
+    const auto green = [](DWORD c) { return ((c >> 8) & 0xFF) > 0x90 && ((c >> 16) & 0xFF) < 0x70; };
+    const auto blue = [](DWORD c) { return (c & 0xFF) > 0x99 && ((c >> 16) & 0xFF) < 0x60; };
+    EXPECT_TRUE(green(at(size / 2, size / 2))) << std::hex << at(size / 2, size / 2);
+    EXPECT_TRUE(blue(at(size / 2, size * 7 / 8))) << std::hex << at(size / 2, size * 7 / 8);
+    EXPECT_EQ(at(0, 0), kWhite);
+    EXPECT_EQ(at(size - 1, size - 1), kWhite);
+  }
 }
 
 }  // namespace

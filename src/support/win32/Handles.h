@@ -67,6 +67,8 @@ struct KernelObjectTraits : NullableHandleTraits<HANDLE, CloseHandle> {};
 using ModuleTraits = NullableHandleTraits<HMODULE, FreeLibrary>;
 template <typename Object>
 using GdiObjectTraits = NullableHandleTraits<Object, DeleteObject>;
+// An icon made by LoadImageW without LR_SHARED.
+using IconTraits = NullableHandleTraits<HICON, DestroyIcon>;
 // A device context made by CreateCompatibleDC.
 using MemoryDcTraits = NullableHandleTraits<HDC, DeleteDC>;
 // Memory the system allocated for us with LocalAlloc (CommandLineToArgvW,
@@ -91,6 +93,7 @@ using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
+using UniqueIcon = UniqueHandle<IconTraits>;
 template <typename Pointer>
 using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits<Pointer>>;
 

@@ -43,16 +43,20 @@ std::vector<DWORD> detail::CapturePixels(const RECT& rect) {
   });
 }
 
-namespace {
-
-std::vector<DWORD> RenderIcon(LPCWSTR icon, int width, int height, DWORD background) {
+std::vector<DWORD> IconPixels(HICON icon, int width, int height, DWORD background) {
   return Paint(width, height, [&](HDC memory, HDC) {
     Kelmor::UniqueBrush brush(CreateSolidBrush(
         RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF)));
     RECT all{0, 0, width, height};
     FillRect(memory, &all, brush.get());
-    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, icon), width, height, 0, nullptr, DI_NORMAL);
+    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
   });
+}
+
+namespace {
+
+std::vector<DWORD> RenderIcon(LPCWSTR icon, int width, int height, DWORD background) {
+  return IconPixels(LoadIconW(nullptr, icon), width, height, background);
 }
 
 long long Distance(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
