@@ -115,12 +115,14 @@ TEST_P(AfterTheFolderIsOpened, ANameSwappedForALinkToADecoySendsNoStepThere) {
       EXPECT_EQ(read->readString(u"Auto", u"Description", u""), u"old");
       break;
     }
+    // Why a step failed is of no account here: what each folder holds after
+    // is the test.
     case Operation::Save:
     case Operation::SaveInPlace:
-      passedAll = static_cast<bool>(settings::saveKeepingOneTextWhole(*files, path, kNew));
+      passedAll = settings::saveKeepingOneTextWhole(*files, path, kNew).hasValueIgnoringError();
       break;
     case Operation::FinishAtStart:
-      passedAll = static_cast<bool>(settings::finishInterruptedChange(*files, path));
+      passedAll = settings::finishInterruptedChange(*files, path).hasValueIgnoringError();
       break;
   }
   if (!seam.swapped()) GTEST_SKIP() << "no link can be made here";
@@ -217,10 +219,11 @@ TEST(AfterTheFolderIsOpened, ALinkPutUnderTheFilesNameIsNotGoneThrough) {
     const std::unique_ptr<settings::FileSystem> files = settings::platformFileSystemWith(seam);
     bool wentThrough = false;
     if (inPlace) {
-      wentThrough = settings::saveKeepingOneTextWhole(*files, file.u16string(), kNew).has_value();
+      // Refused or not, what matters is what the decoy holds after.
+      wentThrough = settings::saveKeepingOneTextWhole(*files, file.u16string(), kNew).hasValueIgnoringError();
     } else {
       const auto read = settings::SettingsFile::open(file.u16string(), *files);
-      wentThrough = read.has_value() && read->readString(u"Auto", u"Description", u"") == u"decoy";
+      wentThrough = read.hasValueIgnoringError() && read->readString(u"Auto", u"Description", u"") == u"decoy";
     }
     if (!seam.swapped()) GTEST_SKIP() << "no link can be made here";
 #ifdef _WIN32

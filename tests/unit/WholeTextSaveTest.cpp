@@ -35,6 +35,7 @@ using settings::Outcome;
 using settings::SettingsError;
 using std::chrono::milliseconds;
 using testing_support::FailingFileSystem;
+using testing_support::failed;
 using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::TempFolder;
@@ -458,7 +459,7 @@ TEST(WholeTextSave, FilesOfTheUsersBesideTheSettingsFileAreNeverTouched) {
   writeBytes(at.file(), kOld);
   writeBytes(at.here("Tolvane.ini.tmp"), "the user's");
   FailingFileSystem failing(Step::Replace);
-  EXPECT_FALSE(save(failing, at, kNew));
+  EXPECT_TRUE(failed(save(failing, at, kNew)));
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld}, {"here/Tolvane.ini.tmp", "the user's"}}));
   // A name the save picked is taken just before it makes its file: it picks another.
   FailingFileSystem files;
@@ -524,7 +525,7 @@ TEST(WholeTextSave, AFailedRereadLeavesTheFileAsItWas) {
   ASSERT_TRUE(passed(file));
   file->writeInteger(u"Auto", u"Type", 2);
   files.anotherProgramAppends = "[Later]\r\n";
-  EXPECT_FALSE(file->writeBack());
+  EXPECT_TRUE(failed(file->writeBack()));
   EXPECT_EQ(at.snapshot(), (Snapshot{{"here/Tolvane.ini", kOld + "[Later]\r\n"}}));
 }
 
@@ -540,7 +541,7 @@ TEST(WholeTextSave, AReadAndItsSaveWaitAboutTwoSecondsInAll) {
   auto file = settings::SettingsFile::open(at.path(), files);
   ASSERT_TRUE(passed(file));
   file->writeInteger(u"Auto", u"Type", 2);
-  EXPECT_FALSE(file->writeBack());
+  EXPECT_TRUE(failed(file->writeBack()));
   const milliseconds waited = std::accumulate(files.pauses.begin(), files.pauses.end(), milliseconds{0});
   EXPECT_GE(waited, milliseconds{2000});
   EXPECT_LE(waited, milliseconds{2500});
@@ -684,7 +685,7 @@ TEST(WholeTextSave, ReadingWaitsForABriefWriter) {
   EXPECT_EQ(file->readString(u"Auto", u"Description", u""), u"old");
   EXPECT_EQ(files.pauses, (std::vector<milliseconds>{milliseconds{20}, milliseconds{40}, milliseconds{80}}));
   files.busyReads = 1000;
-  EXPECT_FALSE(settings::SettingsFile::open(at.path(), files));
+  EXPECT_TRUE(failed(settings::SettingsFile::open(at.path(), files)));
 }
 
 // Windows gives final paths in its long-path form; the user never sees it.

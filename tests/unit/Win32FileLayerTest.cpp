@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using settings::Outcome;
+using testing_support::failed;
 using testing_support::passed;
 using testing_support::readBytes;
 using testing_support::standInUserToken;
@@ -106,7 +107,7 @@ TEST(RemoteFolder, EveryStepThereIsMadeAsTheUsersOwnToken) {
   EXPECT_EQ(refused.error().message(), u"ファイル \"" + folderShown + u"\\Tolvane.ini\" に書き込めません。 フォルダー \"" +
                                            folderShown + u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。");
   const auto read = settings::SettingsFile::open(spelled, *settings::platformFileSystemWith(noUser));
-  EXPECT_FALSE(read);
+  EXPECT_TRUE(failed(read));
   EXPECT_TRUE(noUser.steps.empty());
   EXPECT_EQ(readBytes(file), before);
 }
@@ -167,7 +168,8 @@ TEST(LinkOnTheWay, IsGoneThroughAsTheUserAlone) {
                                              folder.path().u16string() +
                                              u"\" はほかのコンピューターにあり、ユーザー本人として開けないため、開きません。");
     EXPECT_EQ(noUser.steps, (std::vector<std::pair<std::string, bool>>{{"learn where it leads", false}}));
-    EXPECT_FALSE(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser, noUser)));
+    EXPECT_TRUE(
+        failed(settings::SettingsFile::open(file.u16string(), *settings::platformFileSystemWith(noUser, noUser))));
     EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
     EXPECT_EQ(testing_support::namesIn(folder.path()), std::vector<std::string>{"Tolvane.ini"});
   }
@@ -181,15 +183,15 @@ TEST(StreamNames, ANameWithAColonIsRefusedAndNothingIsMade) {
   const TempFolder folder("stream-names");
   writeBytes(folder.file("x.dat"), "the user's");
   const std::u16string stream = folder.file("x.dat").u16string() + u":s";
-  EXPECT_FALSE(settings::SettingsFile::open(stream));
-  EXPECT_FALSE(settings::saveKeepingOneTextWhole(settings::platformFileSystem(), stream, "[Auto]\r\n"));
+  EXPECT_TRUE(failed(settings::SettingsFile::open(stream)));
+  EXPECT_TRUE(failed(settings::saveKeepingOneTextWhole(settings::platformFileSystem(), stream, "[Auto]\r\n")));
   auto place = settings::platformFileSystem().findToRead(folder.file("x.dat").u16string());
   ASSERT_TRUE(passed(place) && *place);
   settings::Folder& opened = *(*place)->folder;
-  EXPECT_FALSE(opened.read(u"x.dat:s").has_value());
-  EXPECT_FALSE(opened.openInPlace(u"x.dat:s").has_value());
-  EXPECT_FALSE(opened.createTemporary(u"x.dat:s", 0).has_value());
-  EXPECT_FALSE(opened.readOwn(u"x.dat:s", 100).has_value());
+  EXPECT_TRUE(failed(opened.read(u"x.dat:s")));
+  EXPECT_TRUE(failed(opened.openInPlace(u"x.dat:s")));
+  EXPECT_TRUE(failed(opened.createTemporary(u"x.dat:s", 0)));
+  EXPECT_TRUE(failed(opened.readOwn(u"x.dat:s", 100)));
   EXPECT_EQ(readBytes(folder.file("x.dat")), "the user's");
   EXPECT_EQ(testing_support::namesIn(folder.path()), std::vector<std::string>{"x.dat"});
 }
@@ -206,8 +208,8 @@ TEST(RemoteFolder, TheServerJudgesTheUserAndTheFileTakesItsNameByTheFullPath) {
   EXPECT_EQ(elsewhere.renamedByFullPath, std::optional<bool>(true));
   // Here the program's own check judges, and the same user is refused.
   ElsewhereAndRefused here(false);
-  EXPECT_FALSE(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(here), file.u16string(),
-                                                 "[Auto]\r\nType=3\r\n"));
+  EXPECT_TRUE(failed(settings::saveKeepingOneTextWhole(*settings::platformFileSystemWith(here), file.u16string(),
+                                                        "[Auto]\r\nType=3\r\n")));
   EXPECT_EQ(readBytes(file), "[Auto]\r\nType=2\r\n");
   EXPECT_EQ(here.renamedByFullPath, std::nullopt);
 }

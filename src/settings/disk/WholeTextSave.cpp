@@ -25,10 +25,11 @@ void removeLeftovers(Folder& folder, const std::u16string& name) {
 }
 
 // Puts the old bytes back after a change in place failed; false when that
-// fails too.
+// fails too, and why is of no account: the caller gives the failure that
+// began it, and says the change could not be undone.
 bool putOldTextBack(OpenFile& file, std::string_view old, bool begun) {
-  if (begun && !file.writeAt(0, old).has_value()) return false;
-  return file.setLength(old.size()).has_value() && file.flush().has_value();
+  if (begun && !file.writeAt(0, old).hasValueIgnoringError()) return false;
+  return file.setLength(old.size()).hasValueIgnoringError() && file.flush().hasValueIgnoringError();
 }
 
 // The new text, for the user to take, where a change in place could not be
@@ -37,7 +38,9 @@ std::u16string keptCopy(FileSystem& files, const SaveTarget& target, std::string
   // Under one name drawn at random: the names of the file it is written in
   // first are the only ones tried.
   const std::u16string copy = temporaryNameFor(files, target.name);
-  if (!writeNewFile(files, *target.folder, copy, {bytes}).has_value()) return {};
+  // Why no copy could be written is of no account: the box then says none
+  // was kept.
+  if (!writeNewFile(files, *target.folder, copy, {bytes}).hasValueIgnoringError()) return {};
   return target.folder->pathOf(copy);
 }
 

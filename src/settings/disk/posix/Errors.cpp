@@ -1,5 +1,6 @@
 #include "settings/disk/posix/Errors.h"
 
+#include "settings/disk/BrokenPromise.h"
 #include "settings/disk/FileSystem.h"
 #include "settings/text/Utf.h"
 
@@ -54,9 +55,21 @@ std::u16string systemCause(unsigned long code) { return causeOf(static_cast<int>
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(EFBIG)); }
 SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(EFBIG)); }
 
-void brokenPromise(const char* what) noexcept {
-  std::fprintf(stderr, "broken promise: %s\n", what);
+namespace {
+
+[[noreturn]] void endWith(const BrokenPromiseWords& words) noexcept {
+  static_cast<void>(std::fwrite(words.text, 1, words.length, stderr));  // nothing more to do where it fails
   std::abort();
 }
+
+}  // namespace
+
+#ifdef NDEBUG
+[[gnu::noinline]] void brokenPromise(const char* what) noexcept {
+  endWith(brokenPromiseWordsAt(what, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0))));
+}
+#else
+void brokenPromise(const char* what, const Where& where) noexcept { endWith(brokenPromiseWords(what, where)); }
+#endif
 
 }  // namespace settings

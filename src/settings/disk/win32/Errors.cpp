@@ -1,5 +1,6 @@
 #include "settings/disk/win32/Errors.h"
 
+#include "settings/disk/BrokenPromise.h"
 #include "settings/disk/FileSystem.h"
 
 #include "support/win32/EndAtOnce.h"
@@ -70,7 +71,33 @@ SettingsError refusedToTheUser(const std::u16string& path) { return cannotWrite(
 SettingsError tooLargeToSave(const std::u16string& path) { return cannotWrite(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 SettingsError tooLargeToRead(const std::u16string& path) { return cannotOpen(path, causeOf(ERROR_FILE_TOO_LARGE)); }
 
-// As the runtime's own failures end the program: at once, and no box.
-void brokenPromise(const char*) noexcept { Kelmor::EndAtOnce(Kelmor::kLibraryFaultStatus); }
+namespace {
+
+// As the runtime's own failures end the program: at once, and no box. The
+// words go to the standard error where there is one (a test's, a console's)
+// and to a debugger.
+[[noreturn]] void endWith(const BrokenPromiseWords& words) noexcept {
+  const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (standardError != nullptr && standardError != INVALID_HANDLE_VALUE) {
+    // Where the words cannot be written there is no one else to tell.
+    static_cast<void>(WriteFile(standardError, words.text, static_cast<DWORD>(words.length), &written, nullptr));
+  }
+  OutputDebugStringA(words.text);
+  Kelmor::EndAtOnce(Kelmor::kLibraryFaultStatus);
+}
+
+}  // namespace
+
+#ifdef NDEBUG
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+[[gnu::noinline]] void brokenPromise(const char* what) noexcept {
+  const auto from = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  endWith(brokenPromiseWordsAt(what, from - reinterpret_cast<std::uintptr_t>(&__ImageBase)));
+}
+#else
+void brokenPromise(const char* what, const Where& where) noexcept { endWith(brokenPromiseWords(what, where)); }
+#endif
 
 }  // namespace settings
