@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <type_traits>
 
@@ -82,15 +81,14 @@ std::string wordsOf(const settings::BrokenPromiseWords& words) {
 }
 
 TEST(BrokenPromise, SaysWhatAndWhereInOneLine) {
-  const std::source_location here = std::source_location::current();
-  EXPECT_EQ(wordsOf(settings::brokenPromiseWords("what", here)),
-            std::string("broken promise: what, at ") + here.file_name() + ":" + std::to_string(here.line()) +
-                " in " + here.function_name() + "\n");
+  EXPECT_EQ(wordsOf(settings::brokenPromiseWords("what", "src/a.cpp", 1207, "void f()")),
+            "broken promise: what, at src/a.cpp:1207 in void f()\n");
+  EXPECT_EQ(wordsOf(settings::brokenPromiseWords("what", "a.cpp", 0, "")), "broken promise: what, at a.cpp:0 in \n");
   EXPECT_EQ(wordsOf(settings::brokenPromiseWordsAt("what", 0x1a2b)), "broken promise: what, at image offset 0x1a2b\n");
   EXPECT_EQ(wordsOf(settings::brokenPromiseWordsAt("what", 0)), "broken promise: what, at image offset 0x0\n");
   // Names longer than its buffer are cut short, and the line still ends.
   const std::string longWhat(2000, 'w');
-  const std::string cut = wordsOf(settings::brokenPromiseWords(longWhat.c_str(), here));
+  const std::string cut = wordsOf(settings::brokenPromiseWords(longWhat.c_str(), "a.cpp", 1, "f"));
   EXPECT_EQ(cut.size(), sizeof settings::BrokenPromiseWords{}.text - 1);
   EXPECT_EQ(cut, "broken promise: " + std::string(cut.size() - 17, 'w') + "\n");
 }

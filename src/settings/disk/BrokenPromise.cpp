@@ -39,9 +39,10 @@ class Words {
 
 }  // namespace
 
-BrokenPromiseWords brokenPromiseWords(const char* what, const std::source_location& where) noexcept {
+BrokenPromiseWords brokenPromiseWords(const char* what, const char* file, std::uint_least32_t line,
+                                      const char* function) noexcept {
   BrokenPromiseWords words;
-  (Words(words, what) << where.file_name() << ":").number(where.line(), 10) << " in " << where.function_name();
+  (Words(words, what) << file << ":").number(line, 10) << " in " << function;
   return words;
 }
 

@@ -69,7 +69,9 @@ namespace {
   endWith(brokenPromiseWordsAt(what, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0))));
 }
 #else
-void brokenPromise(const char* what, const Where& where) noexcept { endWith(brokenPromiseWords(what, where)); }
+void brokenPromise(const char* what, const Where& where) noexcept {
+  endWith(brokenPromiseWords(what, where.file_name(), where.line(), where.function_name()));
+}
 #endif
 
 }  // namespace settings

@@ -97,7 +97,9 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
   endWith(brokenPromiseWordsAt(what, from - reinterpret_cast<std::uintptr_t>(&__ImageBase)));
 }
 #else
-void brokenPromise(const char* what, const Where& where) noexcept { endWith(brokenPromiseWords(what, where)); }
+void brokenPromise(const char* what, const Where& where) noexcept {
+  endWith(brokenPromiseWords(what, where.file_name(), where.line(), where.function_name()));
+}
 #endif
 
 }  // namespace settings
