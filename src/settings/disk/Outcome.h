@@ -79,15 +79,9 @@ namespace detail {
 #endif
 }
 
-// Where an outcome was made: kept with assertions only, to name the answer
-// nobody read.
-#ifdef NDEBUG
-struct Made {
-  static constexpr Made current() noexcept { return {}; }
-};
-#else
+// Where an outcome was made, to name the answer nobody read (with
+// assertions; in the product a Where holds nothing).
 using Made = Where;
-#endif
 
 // Whether anyone looked, and whether the outcome was moved from.
 class Looked {

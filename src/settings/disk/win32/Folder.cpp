@@ -23,6 +23,18 @@ Kelmor::OpenHow opening(ACCESS_MASK access, ULONG options) {
 // Files of the program's own: never through a link at their name.
 constexpr ULONG kOwnFile = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
 
+// A call that may wait on the system without end, bounded by the longest
+// step: a failure once the deadline has passed is its cancelling. The
+// seam's hook, made first, stands for such a wait in the tests.
+template <class Hook, class Call>
+DWORD bounded(Hook hook, Call call) {
+  const Kelmor::StepDeadline bound(kLongestStep);
+  hook();
+  if (bound.late()) return ERROR_OPERATION_ABORTED;
+  const DWORD answer = call();
+  return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
+}
+
 }  // namespace
 
 UserToken anotherHandleTo(HANDLE user) noexcept {
@@ -71,28 +83,22 @@ DWORD Win32Folder::markForRemoval(HANDLE file, bool remove) const {
 DWORD Win32Folder::markWithin(HANDLE file, bool remove) const {
   // Marking a file another program holds an opportunistic lock on breaks
   // it, and waits for that program to let go.
-  const Kelmor::StepDeadline bound(kLongestStep);
-  if (seam_ != nullptr) seam_->marking(remove);
-  if (bound.late()) return ERROR_OPERATION_ABORTED;
-  const DWORD answer = Kelmor::MarkForRemoval(file, remove);
-  return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
+  return bounded([&] { if (seam_ != nullptr) seam_->marking(remove); },
+                 [&] { return Kelmor::MarkForRemoval(file, remove); });
 }
 
 DWORD Win32Folder::rename(HANDLE file, const std::u16string& name, bool replacing) const {
   const Step made = step("rename");
   if (Kelmor::isStreamName(name)) return ERROR_INVALID_NAME;
-  // A rename over a file breaks another program's opportunistic lock on it
-  // and waits for that program to let go, which it may never do.
-  const Kelmor::StepDeadline bound(kLongestStep);
   // Relative to the folder opened, which nothing put on the way since can
   // change; on another computer by the full path (a rename's root must be
   // none on the network).
   const HANDLE root = remote_ ? nullptr : handle();
-  if (seam_ != nullptr) seam_->renaming(name, root == nullptr);
-  if (bound.late()) return ERROR_OPERATION_ABORTED;
-  const DWORD answer =
-      Kelmor::RenameInFolder(file, root, Kelmor::ToWide(root == nullptr ? pathOf(name) : name), replacing);
-  return answer != ERROR_SUCCESS && bound.late() ? ERROR_OPERATION_ABORTED : answer;
+  // A rename over a file breaks another program's opportunistic lock on it
+  // and waits for that program to let go, which it may never do.
+  return bounded([&] { if (seam_ != nullptr) seam_->renaming(name, root == nullptr); }, [&] {
+    return Kelmor::RenameInFolder(file, root, Kelmor::ToWide(root == nullptr ? pathOf(name) : name), replacing);
+  });
 }
 
 Kelmor::Opened Win32Folder::open(const std::u16string& name, const Kelmor::OpenHow& how) const {
